@@ -1,0 +1,69 @@
+#pragma once
+// Run-time binding of the bridge's D2XX library: loading, the entry-point table,
+// and the traced wrappers every other layer calls.
+#include "bridge/D2xx.h"
+
+#include <functional>
+#include <string>
+#include <string_view>
+
+// One slot per entry point, in lookup order. A slot is null when the library does
+// not export the name.
+struct TBridgeEntryPoints {
+    PFT_Open FT_Open = nullptr;
+    PFT_ListDevices FT_ListDevices = nullptr;
+    PFT_SetVIDPID FT_SetVIDPID = nullptr;
+    PFT_Close FT_Close = nullptr;
+    PFT_Read FT_Read = nullptr;
+    PFT_Write FT_Write = nullptr;
+    PFT_ResetDevice FT_ResetDevice = nullptr;
+    PFT_Purge FT_Purge = nullptr;
+    PFT_GetQueueStatus FT_GetQueueStatus = nullptr;
+    PFT_SetLatencyTimer FT_SetLatencyTimer = nullptr;
+    PFT_SetBitMode FT_SetBitMode = nullptr;
+    PFT_GetBitMode FT_GetBitMode = nullptr;
+    PFT_SetUSBParameters FT_SetUSBParameters = nullptr;
+    PFT_GetDeviceInfo FT_GetDeviceInfo = nullptr;
+    PFT_SetTimeouts FT_SetTimeouts = nullptr;
+    PFT_CreateDeviceInfoList FT_CreateDeviceInfoList = nullptr;
+    PFT_GetDeviceInfoList FT_GetDeviceInfoList = nullptr;
+    PFT_SetBaudRate FT_SetBaudRate = nullptr;
+    PFT_GetDriverVersion FT_GetDriverVersion = nullptr;
+    PFT_StopInTask FT_StopInTask = nullptr;
+    PFT_RestartInTask FT_RestartInTask = nullptr;
+};
+
+// The table of the loaded library. Callers use the FT_SetBitMode, FT_GetBitMode and
+// FT_SetVIDPID slots directly; everything else goes through the wrappers below.
+// Tests may fill it with a scripted bridge of their own.
+TBridgeEntryPoints& BridgeEntryPoints();
+
+// Loads libftd2xx.so, or liblin_ftd2xx.so only when the first cannot be loaded at all.
+bool LoadBridgeLibrary();
+// The same with other file names, for tests that build their own libraries.
+bool LoadBridgeLibraryFrom(const char* primaryFile, const char* secondaryFile);
+bool BridgeLibraryLoaded();
+void UnloadBridgeLibrary();
+DWORD BridgeDeviceCount();
+
+// Each wrapper hands its trace line to TraceHook, then calls the slot.
+// FT_Open also takes the search lock around the call.
+namespace bridge {
+FT_STATUS FT_Open(int deviceNumber, FT_HANDLE* handle);
+FT_STATUS FT_ListDevices(void* arg1, void* arg2, DWORD flags);
+FT_STATUS FT_Close(FT_HANDLE handle);
+FT_STATUS FT_Read(FT_HANDLE handle, void* buffer, DWORD toRead, DWORD* read);
+FT_STATUS FT_Write(FT_HANDLE handle, const void* buffer, DWORD toWrite, DWORD* written);
+FT_STATUS FT_ResetDevice(FT_HANDLE handle);
+FT_STATUS FT_Purge(FT_HANDLE handle, DWORD mask);
+FT_STATUS FT_GetQueueStatus(FT_HANDLE handle, DWORD* rxBytes);
+FT_STATUS FT_SetLatencyTimer(FT_HANDLE handle, UCHAR latencyMs);
+FT_STATUS FT_GetDeviceInfo(FT_HANDLE handle, DWORD* type, DWORD* id, char* serial,
+                           char* description, void* dummy);
+FT_STATUS FT_SetTimeouts(FT_HANDLE handle, DWORD readMs, DWORD writeMs);
+} // namespace bridge
+
+// The trace hook: receives one line per wrapper call and drops it. Tests may
+// observe the lines through SetTraceObserver (an empty function stops that).
+void TraceHook(std::string_view line);
+void SetTraceObserver(std::function<void(std::string_view)> observer);
