@@ -1,0 +1,55 @@
+#pragma once
+// Control and observation API of the programmer simulator. Tests link the
+// simulator library and call these; the tester itself never includes this file.
+#include <stddef.h>
+#include <stdint.h>
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+// Back to the defaults: one programmer (0xA600/0xA003, serial "A6041234"), no open
+// handles, FPGA unconfigured, empty trace, no faults armed. Then applies the
+// ZORVA_SIM_* environment variables, when set.
+void zsim_reset(void);
+
+// Devices
+void zsim_clear_devices(void);
+// Appends a device; returns its index.
+int zsim_add_device(uint32_t vid, uint32_t pid, const char* serial, int canOpen);
+
+// Trace: every D2XX call in order. Each event has the entry point's plain name
+// ("FT_Write", "FT_Open", ...), its status, and for FT_Write the bytes it was given
+// (all of them, also when the write was failed or shortened).
+size_t zsim_event_count(void);
+const char* zsim_event_name(size_t index);
+uint32_t zsim_event_status(size_t index);
+size_t zsim_event_bytes(size_t index, uint8_t* out, size_t capacity); // returns the full length
+void zsim_clear_trace(void);
+
+// Faults on demand. Write numbers count FT_Write calls from now, the next one being 1.
+void zsim_fail_write(unsigned nth);                     // status FT_IO_ERROR (4)
+void zsim_short_write(unsigned nth);                    // FT_OK, one byte fewer written
+void zsim_fail_next(const char* entryPoint);            // "FT_Open", "FT_GetDeviceInfo",
+                                                        // "FT_GetQueueStatus", "FT_Read"
+void zsim_unplug(void);                                 // every later call fails
+void zsim_split_next_reply(unsigned pieces);            // next reply appears over several queue queries
+void zsim_add_stray_bytes(const uint8_t* bytes, size_t count);
+void zsim_raise_fault(uint8_t faultReport);             // r8 of the next status reply
+void zsim_press_button(int pressed);
+void zsim_set_pin_input(int pin, int level);            // pin 0..7 = D,C,I,L,P,R,S,T; level -1 = floating
+
+// State, for assertions
+int zsim_fpga_configured(void);
+int zsim_bit_mode(void);
+int zsim_led(void);                  // 0 none, 1 yellow, 2 red
+int zsim_vdd_on(void);
+int zsim_vpp_on(void);
+int zsim_dac_code(int channel);      // 0 VDD, 1 VPP
+int zsim_pin_drive(int pin);         // drive code 0, 2, 3
+int zsim_pin_pull(int pin);          // pull code 0, 1, 2
+size_t zsim_queued_bytes(void);
+
+#ifdef __cplusplus
+}
+#endif
