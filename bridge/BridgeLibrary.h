@@ -3,6 +3,7 @@
 // and the traced wrappers every other layer calls.
 #include "bridge/D2xx.h"
 
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -45,6 +46,15 @@ bool LoadBridgeLibraryFrom(const char* primaryFile, const char* secondaryFile);
 bool BridgeLibraryLoaded();
 void UnloadBridgeLibrary();
 DWORD BridgeDeviceCount();
+
+// How long the FT_Open wrapper waits for the search lock before it opens anyway.
+inline constexpr uint32_t kOpenLockWaitMs = 1000;
+
+// The name of the cross-process search lock that the FT_Open wrapper and the device
+// search take: kSearchLockName ("FTDI_TULM_SEARCH") unless changed. Only tests change
+// it, so that test processes running in parallel do not contend for the real lock.
+void SetSearchLockName(std::string name);
+const std::string& SearchLockName();
 
 // Each wrapper hands its trace line to TraceHook, then calls the slot.
 // FT_Open also takes the search lock around the call.

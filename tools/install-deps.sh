@@ -8,6 +8,7 @@ packages=(
     libgtest-dev libgmock-dev googletest
     fonts-liberation2
     xvfb xauth x11-utils xdotool imagemagick
+    tesseract-ocr tesseract-ocr-eng
 )
 
 missing=()
