@@ -42,6 +42,12 @@ inline constexpr uint8_t kLedSelect = 0x81;
 
 // opLongPause's fixed first operand.
 inline constexpr uint8_t kLongPauseOperand = 0x8F;
+// opLongPause's pause code: 0x80 + exponent * 8 + mantissa, worth
+// (8 + mantissa) * 2^(exponent + 2) device ticks of 1/60 us.
+inline constexpr uint8_t kPauseCodeShortest = 0x80;
+inline constexpr uint8_t kPauseCodeLongest = 0xFF;
+// opShortPause + k for k 0..15.
+inline constexpr uint8_t kShortPauseLongest = 0x5F;
 
 // opDacSet channels and opAdcRead channels.
 inline constexpr int kDacVdd = 0;
@@ -85,6 +91,29 @@ inline constexpr TBytes5 kAllZBurst{0x20, 0x80, 0x90, 0xA0, 0xF0};
 inline constexpr std::array<uint8_t, 9> kStatusRequest{0x24, 0x2C, 0x16, 0x29, 0x80,
                                                        0x29, 0x81, 0x29, 0x83};
 inline constexpr int kStatusReplyLength = 9;
+
+// Status reply bits: r0/r1 carry four pin levels each in bits 0..3; r2's button bit;
+// r8 with the fault bit set is a fault report naming the faults below.
+inline constexpr uint8_t kPinLevelsMask = 0x0F;
+inline constexpr uint8_t kButtonPressedBit = 0x10;
+inline constexpr uint8_t kFaultReportBit = 0x80;
+inline constexpr uint8_t kFaultVddOvervoltage = 0x20;
+inline constexpr uint8_t kFaultVddOvercurrent = 0x02;
+inline constexpr uint8_t kFaultVppOvercurrent = 0x04;
+
+// opAdcRead's two reply bytes as the 10-bit reading.
+constexpr int32_t AdcReading(uint8_t first, uint8_t second) {
+    return (first & 0x07) * 128 + (second & 0x7F);
+}
+
+// opMemRead's two reply bytes: valid only with bit 7 clear in both; the second
+// byte's bit 0 is the memory byte's bit 7.
+constexpr bool MemReplyValid(uint8_t first, uint8_t second) {
+    return (first & 0x80) == 0 && (second & 0x80) == 0;
+}
+constexpr uint8_t MemReplyByte(uint8_t first, uint8_t second) {
+    return static_cast<uint8_t>((first & 0x7F) | ((second & 0x01) << 7));
+}
 
 // opDacSet for a channel and a 12-bit code.
 constexpr TBytes3 DacSetBytes(int channel, int code) {

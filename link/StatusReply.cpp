@@ -1,0 +1,29 @@
+#include "link/StatusReply.h"
+
+#include "link/Protocol.h"
+
+TStatusReply DecodeStatusReply(const uint8_t reply[9]) {
+    TStatusReply status;
+    if (reply[8] & kFaultReportBit) {
+        status.isFaultReport = true;
+        status.faultCode = reply[8];
+        return status;
+    }
+    status.pinLevels =
+        static_cast<uint8_t>((reply[0] & kPinLevelsMask) | ((reply[1] & kPinLevelsMask) << 4));
+    status.buttonPressed = (reply[2] & kButtonPressedBit) != 0;
+    status.vddRaw = AdcReading(reply[3], reply[4]);
+    status.vppRaw = AdcReading(reply[5], reply[6]);
+    status.cvppRaw = AdcReading(reply[7], reply[8]);
+    return status;
+}
+
+TFault ClassifyFault(uint8_t faultCode) {
+    if (faultCode & kFaultVddOvervoltage)
+        return TFault::VddOvervoltage;
+    if (faultCode & kFaultVddOvercurrent)
+        return TFault::VddOvercurrent;
+    if (faultCode & kFaultVppOvercurrent)
+        return TFault::VppOvercurrent;
+    return TFault::Other;
+}
