@@ -27,17 +27,25 @@ uint32_t zsim_event_status(size_t index);
 size_t zsim_event_bytes(size_t index, uint8_t* out, size_t capacity); // returns the full length
 void zsim_clear_trace(void);
 
+// Calls about one device act on the device opened last, else on the first in the
+// list, and do nothing when the list is empty.
+
 // Faults on demand. Write numbers count FT_Write calls from now, the next one being 1.
 void zsim_fail_write(unsigned nth);                     // status FT_IO_ERROR (4)
 void zsim_short_write(unsigned nth);                    // FT_OK, one byte fewer written
 void zsim_fail_next(const char* entryPoint);            // "FT_Open", "FT_GetDeviceInfo",
                                                         // "FT_GetQueueStatus", "FT_Read"
-void zsim_unplug(void);                                 // every later call fails
+                                                        // (any entry point's plain name);
+                                                        // FT_Open fails with 3, others with 4
+void zsim_unplug(void);                                 // every device: later calls on
+                                                        // their handles fail with 4
 void zsim_split_next_reply(unsigned pieces);            // next reply appears over several queue queries
 void zsim_add_stray_bytes(const uint8_t* bytes, size_t count);
-void zsim_raise_fault(uint8_t faultReport);             // r8 of the next status reply
+void zsim_raise_fault(uint8_t faultReport);             // r8 of every status reply (bit 7
+                                                        // forced on) until rwErrorClear
 void zsim_press_button(int pressed);
 void zsim_set_pin_input(int pin, int level);            // pin 0..7 = D,C,I,L,P,R,S,T; level -1 = floating
+void zsim_set_memory(uint8_t address, uint8_t value);   // a byte of the programmer's memory
 
 // State, for assertions
 int zsim_fpga_configured(void);
@@ -48,7 +56,7 @@ int zsim_vpp_on(void);
 int zsim_dac_code(int channel);      // 0 VDD, 1 VPP
 int zsim_pin_drive(int pin);         // drive code 0, 2, 3
 int zsim_pin_pull(int pin);          // pull code 0, 1, 2
-size_t zsim_queued_bytes(void);
+size_t zsim_queued_bytes(void);      // also the held pieces of a split reply
 
 #ifdef __cplusplus
 }

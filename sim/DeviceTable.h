@@ -1,0 +1,55 @@
+#pragma once
+// The attached bridge devices, which of them the library enumerates, and the
+// handles of the open ones.
+#include "Bridge.h"
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace zsim {
+
+inline constexpr uint32_t kFtdiVendorId = 0x0403;
+inline constexpr size_t kSerialCapacity = 64;
+
+struct Device {
+    uint32_t vid = 0;
+    uint32_t pid = 0;
+    std::string serial;
+    bool canOpen = true;
+    bool present = true;
+    void* handle = nullptr; // null while closed
+    Bridge bridge;
+};
+
+class DeviceTable {
+  public:
+    // Removes every device; their handles become invalid.
+    void Clear();
+    int Add(uint32_t vid, uint32_t pid, const std::string& serial, bool canOpen);
+    // Like the vendor's library, IDs other than its own are enumerated only once
+    // the host has named them.
+    void IncludeIds(uint32_t vid, uint32_t pid);
+    void Unplug();
+
+    std::vector<Device*> Enumerated() const;
+    uint32_t Open(int index, void** handle);
+    // The device of a handle, or null with the status to answer.
+    Device* Lookup(void* handle, uint32_t& status) const;
+    void Close(void* handle);
+    // The device the control API acts on: the one opened last, else the first.
+    Device* Current() const;
+    const std::vector<std::unique_ptr<Device>>& All() const { return devices_; }
+
+  private:
+    std::vector<std::unique_ptr<Device>> devices_;
+    std::map<uintptr_t, Device*> handles_;
+    Device* lastOpened_ = nullptr;
+    bool idsIncluded_ = false;
+    uint32_t includedVid_ = 0;
+    uint32_t includedPid_ = 0;
+};
+
+} // namespace zsim

@@ -1,0 +1,101 @@
+#include "MpsseEngine.h"
+
+#include <algorithm>
+
+namespace zsim {
+namespace {
+constexpr uint8_t kClockBytesOut = 0x10;
+constexpr uint8_t kSetLowByte = 0x80;
+constexpr uint8_t kReadLowByte = 0x81;
+constexpr uint8_t kSetHighByte = 0x82;
+constexpr uint8_t kReadHighByte = 0x83;
+constexpr uint8_t kSetDivisor = 0x86;
+constexpr uint8_t kSendImmediate = 0x87;
+constexpr uint8_t kDivideBy5Off = 0x8A;
+constexpr uint8_t kDivideBy5On = 0x8B;
+constexpr uint8_t kBadCommandAnswer = 0xFA;
+constexpr uint8_t kProgramPin = 0x80;
+} // namespace
+
+void MpsseEngine::Feed(const uint8_t* data, size_t count, std::vector<uint8_t>& reply) {
+    size_t i = 0;
+    while (i < count) {
+        if (dataLeft_ > 0) {
+            size_t take = std::min<size_t>(dataLeft_, count - i);
+            wiring_.ClockedOut(data + i, take);
+            i += take;
+            dataLeft_ -= uint32_t(take);
+            continue;
+        }
+        uint8_t byte = data[i++];
+        if (operandsNeeded_ > 0) {
+            operands_[operandCount_++] = byte;
+            if (--operandsNeeded_ == 0)
+                Finish();
+        } else {
+            Start(byte, reply);
+        }
+    }
+}
+
+void MpsseEngine::Start(uint8_t command, std::vector<uint8_t>& reply) {
+    switch (command) {
+    case kClockBytesOut:
+    case kSetLowByte:
+    case kSetHighByte:
+    case kSetDivisor:
+        command_ = command;
+        operandsNeeded_ = 2;
+        operandCount_ = 0;
+        break;
+    case kReadLowByte:
+        reply.push_back(Levels(lowValue_, lowDirection_));
+        break;
+    case kReadHighByte:
+        reply.push_back(Levels(highValue_, highDirection_));
+        break;
+    case kSendImmediate: // replies reach the queue at once anyway
+    case kDivideBy5Off:
+    case kDivideBy5On:
+        break;
+    default:
+        reply.push_back(kBadCommandAnswer);
+        reply.push_back(command);
+        break;
+    }
+}
+
+void MpsseEngine::Finish() {
+    switch (command_) {
+    case kClockBytesOut:
+        dataLeft_ = uint32_t(operands_[0]) + uint32_t(operands_[1]) * 256 + 1;
+        break;
+    case kSetLowByte:
+        lowValue_ = operands_[0];
+        lowDirection_ = operands_[1];
+        break;
+    case kSetHighByte:
+        SetHighByte(operands_[0], operands_[1]);
+        break;
+    default: // the clock divisor changes no outcome here
+        break;
+    }
+}
+
+void MpsseEngine::SetHighByte(uint8_t value, uint8_t direction) {
+    bool wasHigh = Levels(highValue_, highDirection_) & kProgramPin;
+    highValue_ = value;
+    highDirection_ = direction;
+    bool isHigh = Levels(highValue_, highDirection_) & kProgramPin;
+    if (isHigh != wasHigh)
+        wiring_.ProgramPin(isHigh);
+}
+
+void MpsseEngine::Reset() {
+    operandsNeeded_ = 0;
+    dataLeft_ = 0;
+    lowValue_ = lowDirection_ = 0;
+    SetHighByte(0, 0);
+}
+
+} // namespace zsim

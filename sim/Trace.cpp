@@ -1,0 +1,55 @@
+#include "Trace.h"
+
+namespace zsim {
+
+void Trace::OpenFile(const std::string& path) {
+    CloseFile();
+    if (!path.empty())
+        file_ = std::fopen(path.c_str(), "a");
+}
+
+void Trace::CloseFile() {
+    if (file_)
+        std::fclose(file_);
+    file_ = nullptr;
+}
+
+void Trace::Record(const char* name, uint32_t status, const uint8_t* bytes, size_t count) {
+    if (events_.size() >= kMaxEvents || storedBytes_ + count > kMaxBytes)
+        return;
+    TraceEvent event{name, status, {}};
+    if (bytes)
+        event.bytes.assign(bytes, bytes + count);
+    storedBytes_ += event.bytes.size();
+    events_.push_back(std::move(event));
+}
+
+void Trace::WriteLine(const std::string& line) {
+    if (!file_)
+        return;
+    std::fputs(line.c_str(), file_);
+    std::fputc('\n', file_);
+    std::fflush(file_);
+}
+
+void Trace::Clear() {
+    events_.clear();
+    storedBytes_ = 0;
+}
+
+std::string FormatBytes(const uint8_t* bytes, size_t count) {
+    static constexpr size_t kShown = 32;
+    static constexpr char kDigits[] = "0123456789ABCDEF";
+    std::string text;
+    for (size_t i = 0; i < count && i < kShown; ++i) {
+        if (i > 0)
+            text += ' ';
+        text += kDigits[bytes[i] >> 4];
+        text += kDigits[bytes[i] & 0xF];
+    }
+    if (count > kShown)
+        text += " ... (" + std::to_string(count) + " bytes)";
+    return text;
+}
+
+} // namespace zsim

@@ -1,0 +1,51 @@
+#pragma once
+// The record of every D2XX call: in memory for tests, and one line per call in a
+// file for runs of the real program.
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+namespace zsim {
+
+struct TraceEvent {
+    const char* name; // a string literal: stays valid
+    uint32_t status;
+    std::vector<uint8_t> bytes;
+};
+
+class Trace {
+  public:
+    // Bounds for long runs; calls beyond them still reach the file.
+    static constexpr size_t kMaxEvents = 1 << 20;
+    static constexpr size_t kMaxBytes = 256u << 20;
+
+    Trace() = default;
+    Trace(const Trace&) = delete;
+    Trace& operator=(const Trace&) = delete;
+    ~Trace() { CloseFile(); }
+
+    // Appends to the file; an empty path writes no file.
+    void OpenFile(const std::string& path);
+    bool ToFile() const { return file_ != nullptr; }
+    void Record(const char* name, uint32_t status, const uint8_t* bytes, size_t count);
+    void WriteLine(const std::string& line);
+
+    size_t Count() const { return events_.size(); }
+    const TraceEvent& At(size_t index) const { return events_[index]; }
+    void Clear();
+
+  private:
+    void CloseFile();
+
+    std::vector<TraceEvent> events_;
+    size_t storedBytes_ = 0;
+    std::FILE* file_ = nullptr;
+};
+
+// Bytes as upper-case hex pairs separated by blanks; after the first 32, only how
+// many more there are.
+std::string FormatBytes(const uint8_t* bytes, size_t count);
+
+} // namespace zsim
