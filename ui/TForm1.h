@@ -13,6 +13,7 @@
 #include <cstdint>
 
 class QCloseEvent;
+class QTimer;
 
 // One per process, owned by the window.
 struct TConnection {
@@ -31,6 +32,8 @@ public:
 
     // The controls, named as the layout names them (ui.CheckVDD, ui.ComboBoxD, ...).
     Ui::TForm1 ui;
+    // The status poll timer: 100 ms, stopped until a bring-up completes.
+    QTimer* Timer1 = nullptr;
 
     TConnection& Connection() { return connection_; }
 
@@ -73,6 +76,8 @@ private:
     void ResetControls();             // BringUp.cpp
     void ShowStatusReply(const uint8_t reply[9]); // Poller.cpp
     void HandleFaultReport(uint8_t faultReport);  // Poller.cpp
+    void DropQueuedBytes(DWORD queued);           // Poller.cpp
+    void ReportCommunicationError();  // Connection.cpp: close first, then tell
     void WriteLevel(int pair);        // Controls.cpp
     void WritePull(int pair);         // Controls.cpp
     void ApplyVppInterlock(QObject* Sender); // Controls.cpp
@@ -80,6 +85,7 @@ private:
     TConnection connection_;
     TFTSearch FTSearch_;
     bool shutdownDone_ = false;
+    int statusWaitTicks_ = 0; // ticks the outstanding status request has waited
 };
 
 // The program's one window, created by CreateForm1 (which also runs FormCreate).

@@ -1,0 +1,49 @@
+#pragma once
+// The window opened on the simulator's programmer, ready for operator actions, with
+// the writes that the pin, supply, LED and wave handlers make.
+#include "Expected.h"
+#include "FormFixture.h"
+
+#include "sim/ZorvaSim.h"
+
+#include <QComboBox>
+#include <QTimer>
+
+#include <string>
+#include <vector>
+
+using Messages = std::vector<std::string>;
+
+inline const TWrite kSupplyPause{0x12, 0x8F, 0xF2};
+inline const TWrite kVddOnWord{0x21, 0x80, 0x80, 0x87, 0x94};
+inline const TWrite kVppOnWord{0x21, 0x80, 0x80, 0x99, 0x94};
+// DAC codes through the simulator's calibration points.
+inline const TWrite kVddDac3000mV{0x13, 0x90, 0xA0}; // 40 + 3.0 * 680 = 2080
+inline const TWrite kVppDac5000mV{0x13, 0xA7, 0xC5}; // 25 + 5.0 * 188 = 965
+
+// An operator's pick from the list, which the combo reports (a change by program
+// does not).
+inline void Choose(QComboBox* combo, int index) {
+    combo->setCurrentIndex(index);
+    emit combo->activated(index);
+}
+
+class TControlsFixture : public TFormFixture {
+  protected:
+    void SetUp() override {
+        TFormFixture::SetUp();
+        NewForm();
+    }
+
+    // A fresh simulator and window. Polling is stopped, so that only the handlers
+    // under test write; tests that want the poll run it themselves.
+    void NewForm() {
+        zsim_reset();
+        CreateForm();
+        Form().Timer1->stop();
+        TakeMessages();
+        mark_ = Mark();
+    }
+
+    size_t mark_ = 0;
+};

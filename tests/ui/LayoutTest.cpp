@@ -1,0 +1,238 @@
+// The window as loaded: every control of the layout with its type, place, text and
+// start value, before any handler has run.
+#include "ui/TForm1.h"
+
+#include <QFontMetrics>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+namespace {
+
+constexpr int kNoSize = -1; // labels size themselves to their text
+
+struct TControl {
+    const char* name;
+    const char* className;
+    const char* parent;
+    int x, y, width, height;
+    const char* text; // nullptr: no text to check
+};
+
+const TControl kControls[] = {
+    {"Button_Configure", "QPushButton", "TForm1", 20, 20, 92, 30, "Reload"},
+    {"RadioGroupLED", "TRadioGroup", "TForm1", 20, 90, 119, 90, nullptr},
+    {"CheckVDD", "QCheckBox", "TForm1", 20, 197, 99, 21, "VDD"},
+    {"SpinEditVDD", "TSpinEdit", "TForm1", 20, 226, 70, 22, "3000"},
+    {"StaticTextmV", "QLabel", "TForm1", 98, 236, kNoSize, kNoSize, "mV"},
+    {"Bevel1", "QFrame", "TForm1", 23, 266, 106, 4, nullptr},
+    {"CheckVpp", "QCheckBox", "TForm1", 20, 276, 90, 21, "VPP"},
+    {"SpinEditVpp", "TSpinEdit", "TForm1", 20, 305, 70, 22, "5000"},
+    {"StaticTextmV1", "QLabel", "TForm1", 98, 315, kNoSize, kNoSize, "mV"},
+    {"Bevel2", "QFrame", "TForm1", 20, 346, 108, 4, nullptr},
+    {"CheckWaves", "QCheckBox", "TForm1", 20, 354, 119, 21, "Generate waves"},
+    {"StaticTextSN", "QLabel", "TForm1", 142, 30, kNoSize, kNoSize, "ZORVA SN: "},
+    {"StaticTextError", "QLabel", "TForm1", 142, 49, kNoSize, kNoSize, "Error:"},
+    {"StaticTextButton", "QLabel", "TForm1", 142, 69, kNoSize, kNoSize, "Button: not pressed"},
+    {"StaticTextReadVDD", "QLabel", "TForm1", 345, 30, kNoSize, kNoSize, "VDD:"},
+    {"StaticTextReadVPP", "QLabel", "TForm1", 345, 49, kNoSize, kNoSize, "VPP:"},
+    {"StaticTextReadCVPP", "QLabel", "TForm1", 345, 69, kNoSize, kNoSize, "CVPP:"},
+    {"Panel1", "QFrame", "TForm1", 142, 95, 315, 287, nullptr},
+    {"StaticText3", "QLabel", "TForm1", 20, 394, kNoSize, kNoSize,
+     "Internal VDD must be switched on or external supply voltage"},
+    {"StaticText4", "QLabel", "TForm1", 20, 414, kNoSize, kNoSize,
+     "must be connected or there will be nothing on the pins!"},
+    {"StaticText2", "QLabel", "Panel1", 39, 20, kNoSize, kNoSize, "Read, Output"},
+    {"StaticText1", "QLabel", "Panel1", 148, 20, kNoSize, kNoSize, "None/Pull Down/Pull Up"},
+};
+
+struct TPinRowLayout {
+    char pin;
+    int rowTop;
+    int labelTop;
+    const char* panel;
+};
+
+const TPinRowLayout kPinRows[] = {
+    {'D', 39, 49, "Panel9"},   {'C', 69, 79, "Panel8"},   {'I', 98, 108, "Panel2"},
+    {'L', 128, 138, "Panel3"}, {'P', 158, 167, "Panel4"}, {'R', 187, 197, "Panel5"},
+    {'S', 217, 226, "Panel6"}, {'T', 246, 256, "Panel7"},
+};
+
+// Font pixel heights of the layout; every other control has 14.
+const std::pair<const char*, int> kFontSizes[] = {
+    {"Button_Configure", 15}, {"RadioGroupLED", 15},    {"SpinEditVDD", 15}, {"SpinEditVpp", 15},
+    {"StaticTextSN", 15},     {"StaticTextError", 15},  {"StaticText3", 15}, {"StaticText4", 15},
+    {"CheckVDD", 14},         {"StaticTextButton", 14}, {"ComboBoxD", 14},   {"StaticText1", 14},
+};
+
+class UiLayout : public ::testing::Test {
+  protected:
+    int Scaled(int pixels) const { return static_cast<int>(std::lround(pixels * factor)); }
+    QWidget* Find(const QString& name) const { return form.findChild<QWidget*>(name); }
+    void ExpectControl(const TControl& c) const {
+        SCOPED_TRACE(c.name);
+        QWidget* w = Find(c.name);
+        ASSERT_NE(w, nullptr);
+        EXPECT_STREQ(w->metaObject()->className(), c.className);
+        EXPECT_EQ(w->parentWidget()->objectName(), c.parent);
+        EXPECT_EQ(w->pos(), QPoint(Scaled(c.x), Scaled(c.y)));
+        if (c.width != kNoSize) {
+            EXPECT_EQ(w->size(), QSize(Scaled(c.width), Scaled(c.height)));
+        }
+        if (c.text) {
+            EXPECT_EQ(w->property("text").toString(), c.text);
+        }
+    }
+    // The text would be shown whole in the control's width.
+    void ExpectFits(const char* name, const QString& text) const {
+        QWidget* w = Find(name);
+        ASSERT_NE(w, nullptr) << name;
+        EXPECT_LE(QFontMetrics(w->font()).horizontalAdvance(text), w->width())
+            << name << ": \"" << text.toStdString() << "\"";
+    }
+
+    TForm1 form;
+    const double factor = form.logicalDpiY() / 120.0;
+};
+
+TEST_F(UiLayout, WindowControlsAndPanelHeadings) {
+    for (const TControl& c : kControls)
+        ExpectControl(c);
+}
+
+TEST_F(UiLayout, PinRows) {
+    for (const TPinRowLayout& row : kPinRows) {
+        const QString pin(QChar::fromLatin1(row.pin));
+        const QByteArray labelName = ("StaticText" + pin).toLatin1();
+        const QByteArray labelText = ("Pin " + pin + ":").toLatin1();
+        ExpectControl({labelName.constData(), "QLabel", "Panel1", 10, row.labelTop, kNoSize,
+                       kNoSize, labelText.constData()});
+        const QByteArray comboName = ("ComboBox" + pin).toLatin1();
+        ExpectControl(
+            {comboName.constData(), "QComboBox", "Panel1", 79, row.rowTop, 60, 24, nullptr});
+        auto* combo = form.findChild<QComboBox*>(comboName);
+        ASSERT_NE(combo, nullptr);
+        EXPECT_FALSE(combo->isEditable()) << "pick-only";
+        EXPECT_EQ(combo->count(), 3);
+        EXPECT_EQ(combo->itemText(0), "Z");
+        EXPECT_EQ(combo->itemText(1), "0");
+        EXPECT_EQ(combo->itemText(2), "1");
+        EXPECT_EQ(combo->currentIndex(), 0);
+
+        QWidget* panel = Find(row.panel);
+        ASSERT_NE(panel, nullptr) << row.panel;
+        EXPECT_STREQ(panel->metaObject()->className(), "QFrame");
+        EXPECT_EQ(static_cast<QFrame*>(panel)->frameShape(), QFrame::NoFrame);
+        EXPECT_EQ(panel->pos(), QPoint(Scaled(158), Scaled(row.rowTop)));
+        EXPECT_EQ(panel->width(), Scaled(119));
+        const std::pair<const char*, int> radios[] = {
+            {"PullNone", 10}, {"PullD", 49}, {"PullU", 89}};
+        for (const auto& [suffix, left] : radios) {
+            const QString name = "Radio" + pin + suffix;
+            auto* radio = form.findChild<QRadioButton*>(name);
+            ASSERT_NE(radio, nullptr) << name.toStdString();
+            EXPECT_EQ(radio->parentWidget(), panel) << name.toStdString();
+            EXPECT_EQ(radio->pos(), QPoint(Scaled(left), Scaled(10))) << name.toStdString();
+            EXPECT_TRUE(radio->text().isEmpty());
+            EXPECT_EQ(radio->isChecked(), QString(suffix) == "PullNone") << name.toStdString();
+            EXPECT_TRUE(radio->autoExclusive());
+        }
+    }
+}
+
+TEST_F(UiLayout, Window) {
+    EXPECT_EQ(form.objectName(), "TForm1");
+    EXPECT_EQ(form.windowTitle(), "ZORVA tester");
+    EXPECT_EQ(form.minimumSize(), QSize(Scaled(479), Scaled(437)));
+    EXPECT_EQ(form.maximumSize(), QSize(Scaled(479), Scaled(437)));
+    EXPECT_EQ(form.pos(), QPoint(463, 251));
+    const Qt::WindowFlags flags = form.windowFlags();
+    EXPECT_TRUE(flags & Qt::WindowCloseButtonHint);
+    EXPECT_FALSE(flags & Qt::WindowMinimizeButtonHint);
+    EXPECT_FALSE(flags & Qt::WindowMaximizeButtonHint);
+    EXPECT_FALSE(form.testAttribute(Qt::WA_DeleteOnClose))
+        << "the window outlives its close inside the wave loop";
+    EXPECT_EQ(form.palette().color(QPalette::Window), QColor(236, 233, 216));
+}
+
+TEST_F(UiLayout, StartValues) {
+    EXPECT_FALSE(form.ui.CheckVDD->isChecked());
+    EXPECT_FALSE(form.ui.CheckVpp->isChecked());
+    EXPECT_FALSE(form.ui.CheckWaves->isChecked());
+
+    const TRadioGroup* led = form.ui.RadioGroupLED;
+    EXPECT_EQ(led->title(), "LED");
+    EXPECT_EQ(led->Items(), QStringList({"None", "Yellow", "Red"}));
+    EXPECT_EQ(led->ItemIndex(), 0);
+
+    struct TSpinCase {
+        const TSpinEdit* spin;
+        int min, max, increment, value, maxLength;
+    };
+    for (const TSpinCase& c : {TSpinCase{form.ui.SpinEditVDD, 1800, 5500, 100, 3000, 4},
+                               TSpinCase{form.ui.SpinEditVpp, 5000, 20000, 100, 5000, 5}}) {
+        SCOPED_TRACE(c.spin->objectName().toStdString());
+        EXPECT_EQ(c.spin->MinValue(), c.min);
+        EXPECT_EQ(c.spin->MaxValue(), c.max);
+        EXPECT_EQ(c.spin->Increment(), c.increment);
+        EXPECT_EQ(c.spin->Value(), c.value);
+        EXPECT_EQ(c.spin->MaxLength(), c.maxLength);
+        EXPECT_EQ(c.spin->palette().color(QPalette::Base), QColor(Qt::white));
+    }
+
+    EXPECT_TRUE(form.ui.StaticTextError->isHidden());
+    EXPECT_EQ(form.ui.StaticTextError->palette().color(QPalette::WindowText), QColor(255, 0, 0));
+    EXPECT_EQ(form.ui.ComboBoxD->palette().color(QPalette::Base), QColor(Qt::white));
+
+    EXPECT_EQ(form.ui.StaticTextReadVDD->toolTip(), "Supply voltage measured on the VDD pin.");
+    EXPECT_EQ(form.ui.StaticTextReadVPP->toolTip(), "Internal VPP voltage.");
+    EXPECT_EQ(form.ui.StaticTextReadCVPP->toolTip(),
+              "Internally measured current from the VPP power supply.");
+
+    ASSERT_NE(form.Timer1, nullptr);
+    EXPECT_EQ(form.Timer1->objectName(), "Timer1");
+    EXPECT_EQ(form.Timer1->interval(), 100);
+    EXPECT_FALSE(form.Timer1->isActive());
+    EXPECT_FALSE(form.Timer1->isSingleShot());
+}
+
+TEST_F(UiLayout, Fonts) {
+    for (const auto& [name, pixels] : kFontSizes)
+        EXPECT_EQ(Find(name)->font().pixelSize(), Scaled(pixels)) << name;
+    for (const char* name : {"StaticTextError", "StaticText3", "StaticText4"})
+        EXPECT_TRUE(Find(name)->font().bold()) << name;
+    for (const char* name : {"StaticTextSN", "CheckVDD", "StaticTextButton"})
+        EXPECT_FALSE(Find(name)->font().bold()) << name;
+}
+
+// Also the longest texts the program puts into each label.
+TEST_F(UiLayout, NoTextIsCut) {
+    const std::pair<const char*, const char*> texts[] = {
+        {"StaticTextSN", "ZORVA SN: Not connected"},
+        {"StaticTextSN", "ZORVA SN: FFFFFF"},
+        {"StaticTextError", "Error: VDD overvoltage!"},
+        {"StaticTextError", "Error: VPP overcurrent!"},
+        {"StaticTextButton", "Button: not pressed "},
+        {"StaticTextReadVDD", "VDD: -10.00 V"},
+        {"StaticTextReadVPP", "VPP: -20.00 V"},
+        {"StaticTextReadCVPP", "CVPP: -999.90 mA"},
+        {"StaticText3", "Internal VDD must be switched on or external supply voltage"},
+        {"StaticText4", "must be connected or there will be nothing on the pins!"},
+        {"StaticText2", "Read, Output"},
+        {"StaticText1", "None/Pull Down/Pull Up"},
+        {"StaticTextD", "Pin D: 0"},
+        {"StaticTextmV", "mV"},
+        {"StaticTextmV1", "mV"},
+    };
+    for (const auto& [name, text] : texts)
+        ExpectFits(name, text);
+    for (const char* name : {"CheckVDD", "CheckVpp", "CheckWaves"})
+        EXPECT_LE(Find(name)->sizeHint().width(), Find(name)->width()) << name;
+    QWidget* reload = Find("Button_Configure");
+    EXPECT_LT(QFontMetrics(reload->font()).horizontalAdvance("Reload"), reload->width() - 8);
+}
+
+} // namespace

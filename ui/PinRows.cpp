@@ -1,0 +1,16 @@
+#include "ui/PinRows.h"
+
+#include "ui_TForm1.h"
+
+std::array<TPinRow, kPinCount> PinRows(const Ui::TForm1& ui) {
+    return {{
+        {'D', ui.StaticTextD, ui.ComboBoxD, ui.RadioDPullNone, ui.RadioDPullD, ui.RadioDPullU},
+        {'C', ui.StaticTextC, ui.ComboBoxC, ui.RadioCPullNone, ui.RadioCPullD, ui.RadioCPullU},
+        {'I', ui.StaticTextI, ui.ComboBoxI, ui.RadioIPullNone, ui.RadioIPullD, ui.RadioIPullU},
+        {'L', ui.StaticTextL, ui.ComboBoxL, ui.RadioLPullNone, ui.RadioLPullD, ui.RadioLPullU},
+        {'P', ui.StaticTextP, ui.ComboBoxP, ui.RadioPPullNone, ui.RadioPPullD, ui.RadioPPullU},
+        {'R', ui.StaticTextR, ui.ComboBoxR, ui.RadioRPullNone, ui.RadioRPullD, ui.RadioRPullU},
+        {'S', ui.StaticTextS, ui.ComboBoxS, ui.RadioSPullNone, ui.RadioSPullD, ui.RadioSPullU},
+        {'T', ui.StaticTextT, ui.ComboBoxT, ui.RadioTPullNone, ui.RadioTPullD, ui.RadioTPullU},
+    }};
+}

@@ -1,0 +1,23 @@
+#pragma once
+// The eight pin rows of the window, in the order D, C, I, L, P, R, S, T.
+#include <array>
+
+class QComboBox;
+class QLabel;
+class QRadioButton;
+namespace Ui {
+class TForm1;
+}
+
+inline constexpr int kPinCount = 8;
+
+struct TPinRow {
+    char letter;
+    QLabel* label;        // StaticTextD ...
+    QComboBox* level;     // ComboBoxD ...
+    QRadioButton* pullNone; // RadioDPullNone ...
+    QRadioButton* pullDown; // RadioDPullD ...
+    QRadioButton* pullUp;   // RadioDPullU ...
+};
+
+std::array<TPinRow, kPinCount> PinRows(const Ui::TForm1& ui);

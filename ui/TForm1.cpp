@@ -1,0 +1,107 @@
+#include "ui/TForm1.h"
+
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QFontDatabase>
+#include <QTimer>
+
+#include <cmath>
+
+TForm1* Form1 = nullptr;
+
+namespace {
+
+// The layout's pixels are pixels of a screen with this resolution.
+constexpr int kLayoutDpi = 120;
+constexpr int kClientWidth = 479;
+constexpr int kClientHeight = 437;
+constexpr int kFontPx = 14;
+// Where the window first appears on the screen; screen coordinates are not scaled.
+constexpr int kWindowLeft = 463;
+constexpr int kWindowTop = 251;
+constexpr int kPollIntervalMs = 100;
+// A check box's glyph and the gap to its caption, in layout pixels.
+constexpr int kCheckGlyphPx = 13;
+constexpr int kCheckSpacingPx = 3;
+
+// Metric-compatible with the face the layout was drawn with; the default sans is wider
+// and cuts the bottom warning line.
+QString LayoutFontFamily() {
+    const QString preferred = QStringLiteral("Liberation Sans");
+    if (QFontDatabase::hasFamily(preferred))
+        return preferred;
+    return QFontDatabase::systemFont(QFontDatabase::GeneralFont).family();
+}
+
+int Scaled(int pixels, double factor) {
+    return static_cast<int>(std::lround(pixels * factor));
+}
+
+// Scales what the layout placed: the window's controls and the controls inside its
+// plain panels, but not the inner parts of composite controls.
+void ScaleChildren(QWidget* parent, double factor) {
+    for (QWidget* child : parent->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+        const QRect r = child->geometry();
+        child->setGeometry(Scaled(r.x(), factor), Scaled(r.y(), factor), Scaled(r.width(), factor),
+                           Scaled(r.height(), factor));
+        const QVariant fontPx = child->property("layoutFontPx");
+        if (fontPx.isValid()) {
+            QFont font = child->font();
+            font.setPixelSize(Scaled(fontPx.toInt(), factor));
+            child->setFont(font);
+        }
+        // The style draws its glyph at a fixed size; scaled with the layout, the
+        // captions keep the room the layout gave them ("Generate waves" is the tightest).
+        if (auto* box = qobject_cast<QCheckBox*>(child))
+            box->setStyleSheet(QStringLiteral("QCheckBox { spacing: %1px; }"
+                                              "QCheckBox::indicator { width: %2px; height: %2px; }")
+                                   .arg(Scaled(kCheckSpacingPx, factor))
+                                   .arg(Scaled(kCheckGlyphPx, factor)));
+        if (child->metaObject() == &QFrame::staticMetaObject)
+            ScaleChildren(child, factor);
+    }
+}
+
+} // namespace
+
+TForm1::TForm1(QWidget* parent)
+    : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                          Qt::WindowCloseButtonHint) {
+    ui.setupUi(this);
+    Timer1 = new QTimer(this);
+    Timer1->setObjectName(QStringLiteral("Timer1"));
+    Timer1->setInterval(kPollIntervalMs);
+    ApplyLayoutScaling();
+    move(kWindowLeft, kWindowTop);
+    ConnectEventHandlers();
+}
+
+TForm1::~TForm1() {
+    if (Form1 == this)
+        Form1 = nullptr;
+}
+
+void TForm1::ApplyLayoutScaling() {
+    const double factor = logicalDpiY() / static_cast<double>(kLayoutDpi);
+    QFont font(LayoutFontFamily());
+    font.setStyleHint(QFont::SansSerif);
+    font.setPixelSize(Scaled(kFontPx, factor));
+    setFont(font);
+    ScaleChildren(this, factor);
+    setFixedSize(Scaled(kClientWidth, factor), Scaled(kClientHeight, factor));
+}
+
+// The shutdown runs once, however many times the window is asked to close (a quit
+// signal may arrive after the operator closed it inside the wave loop).
+void TForm1::closeEvent(QCloseEvent* event) {
+    bool canClose = true;
+    if (!shutdownDone_)
+        FormCloseQuery(this, canClose);
+    event->setAccepted(canClose);
+}
+
+TForm1* CreateForm1() {
+    Form1 = new TForm1();
+    Form1->FormCreate(Form1);
+    return Form1;
+}
