@@ -5,6 +5,7 @@
 #include "sim/ZorvaSim.h"
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QFocusEvent>
 #include <QTest>
 
@@ -53,9 +54,11 @@ TEST_F(UiControls, VddOnEndToEnd) {
     EXPECT_EQ(zsim_dac_code(0), 2080);
 
     // The reading follows on a poll tick: the request on one, the reply when queued.
+    const size_t beforePoll = Mark();
     for (int tick = 0; tick < 3 && Form().ui.StaticTextReadVDD->text() == "VDD: "; ++tick)
         Tick();
     EXPECT_EQ(Form().ui.StaticTextReadVDD->text(), "VDD: 3.00 V");
+    EXPECT_EQ(WritesSince(beforePoll), TWrites{kStatusRequestBytes});
     EXPECT_EQ(TakeMessages(), Messages{});
 }
 

@@ -5,6 +5,9 @@
 #include "sim/ZorvaSim.h"
 
 #include <QAbstractButton>
+#include <QCheckBox>
+#include <QCoreApplication>
+#include <QTest>
 #include <QTimer>
 
 #include <algorithm>
@@ -55,6 +58,24 @@ class THighBurstCount {
   private:
     size_t next_;
     int count_ = 0;
+};
+
+// Counts the paint events a widget receives.
+class TPaintCounter : public QObject {
+  public:
+    TPaintCounter(QWidget* widget, int& paints) : widget_(widget), paints_(paints) {
+        widget_->installEventFilter(this);
+    }
+    ~TPaintCounter() override { widget_->removeEventFilter(this); }
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::Paint)
+            ++paints_;
+        return false;
+    }
+
+  private:
+    QWidget* widget_;
+    int& paints_;
 };
 
 class UiWaves : public TControlsFixture {
@@ -158,6 +179,27 @@ TEST_F(UiWaves, PinHandlerRunsBetweenCycles) {
               {{0x20}, {0xCC}},
               Cycles(1),
               {kAllZBurstBytes, {0x20}, {0xCC}, {0x20}, {0xD0}, {0x20}, {0xE0}, {0x20}, {0xF0}}}));
+}
+
+// The toolkit holds the box's own repaint until the click handler returns, which
+// for the wave loop is when the waves stop.
+TEST_F(UiWaves, BoxIsRepaintedWhileTheWavesRun) {
+    QCheckBox* box = Form().ui.CheckWaves;
+    Form().show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&Form()));
+    // The operator's press is painted before the release starts the waves.
+    QTest::mousePress(box, Qt::LeftButton, {}, QPoint(8, box->height() / 2));
+    QCoreApplication::processEvents();
+
+    int paints = 0;
+    TPaintCounter counter(box, paints);
+    bool repainted = false;
+    AfterCycles(3, [&] {
+        repainted = paints > 0;
+        box->click();
+    });
+    QTest::mouseRelease(box, Qt::LeftButton, {}, QPoint(8, box->height() / 2));
+    EXPECT_TRUE(repainted);
 }
 
 TEST_F(UiWaves, FailedWriteEndsTheLoop) {
