@@ -25,8 +25,10 @@ trap cleanup EXIT
 # 1. Package and install.
 (cd "$build_dir" && cpack -G DEB -B "$work/package" >/dev/null)
 deb=$(ls "$work"/package/*.deb)
-dpkg-deb --info "$deb" | grep -q "Depends:.*libqt6widgets6" || fail "package does not depend on Qt Widgets"
-if dpkg-deb --contents "$deb" | grep -q "libftd2xx"; then fail "the simulator was packaged with the tester"; fi
+info=$(dpkg-deb --info "$deb")
+[[ $info == *"Depends:"*libqt6widgets6* ]] || fail "package does not depend on Qt Widgets"
+contents=$(dpkg-deb --contents "$deb")
+[[ $contents != *libftd2xx* ]] || fail "the simulator was packaged with the tester"
 DEBIAN_FRONTEND=noninteractive "${sudo_cmd[@]}" apt-get install -y -qq "$deb" >/dev/null
 for f in /usr/bin/zorva-tester /usr/lib/udev/rules.d/60-zorva-programmer.rules \
          /usr/share/applications/zorva-tester.desktop \
