@@ -9,6 +9,7 @@ packages=(
     fonts-liberation2
     xvfb xauth x11-utils xdotool imagemagick
     tesseract-ocr tesseract-ocr-eng
+    valgrind
 )
 
 missing=()

@@ -8,6 +8,7 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 ZORVA_BUILD_DIR=$root/build "$root/tools/build.sh" -DZORVA_WERROR=ON
 cd "$root/build"
 ctest --output-on-failure -j "$(nproc)" --timeout 300
+"$root/tools/valgrind-session.sh"
 
 # Any sanitizer report fails its test. Leaks are suppressed only inside Qt, fontconfig
 # and the system libraries (tools/lsan.supp), never in our code.

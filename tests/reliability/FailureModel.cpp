@@ -1,0 +1,76 @@
+#include "FailureModel.h"
+
+namespace {
+
+struct TFailure {
+    bool noticed = false; // the connection is closed
+    std::string message;  // shown for it; empty: none
+};
+
+TFailure FailureOf(const TStepWrite& write, THitKind kind) {
+    if (kind == THitKind::ShortWrite && write.kind != TWriteKind::Send && !write.shortBreaksBringUp)
+        return {};
+    switch (write.kind) {
+    case TWriteKind::Send:
+        return {true, kCommunicationError};
+    case TWriteKind::Loader:
+        return {true, kConfigurationFailed};
+    case TWriteKind::ResetWord:
+        return {true, kBringUpCommunicationError};
+    case TWriteKind::Calibration:
+        return {}; // the bring-up goes on with the points it had
+    }
+    return {};
+}
+
+} // namespace
+
+std::vector<std::vector<std::string>> PredictMessages(const std::vector<TStep>& steps,
+                                                      const THit& hit) {
+    std::vector<std::vector<std::string>> all;
+    bool open = false;
+    for (size_t s = 0; s < steps.size(); ++s) {
+        const TStep& step = steps[s];
+        std::vector<std::string>& shown = all.emplace_back();
+        // The run restores a working connection before the shutdown, with a second
+        // "Reload" when the first was hit.
+        if (step.opensConnection || step.segment == TSegment::Shutdown)
+            open = true;
+        if (step.poll && !open)
+            continue; // a tick with no device open closes quietly
+        // A poll call that fails after its request went out closes the connection as
+        // a failed request would: the tick ends, and so does a wave loop around it.
+        const bool hitHere = hit.kind != THitKind::None && hit.step == s;
+        bool closedHere = false;
+        bool stepEnded = false;
+        size_t position = 0;
+        for (const TWriteGroup& group : step.groups) {
+            if (stepEnded)
+                break;
+            const size_t groupStart = position;
+            position += group.writes.size();
+            if (group.waveCycle && closedHere)
+                continue; // the closed connection unticked the box
+            for (size_t i = 0; i < group.writes.size(); ++i) {
+                const TStepWrite& write = group.writes[i];
+                if (open) {
+                    if (!hitHere || groupStart + i != hit.write)
+                        continue;
+                    const TFailure failure = FailureOf(write, hit.kind);
+                    if (!failure.noticed)
+                        continue;
+                    shown.push_back(failure.message);
+                    open = false;
+                    closedHere = true;
+                } else {
+                    shown.push_back(kNotOpened);
+                }
+                if (write.afterFailure == TAfterFailure::EndStep)
+                    stepEnded = true;
+                if (write.afterFailure != TAfterFailure::GoOn)
+                    break;
+            }
+        }
+    }
+    return all;
+}
