@@ -37,6 +37,18 @@ int Scaled(int pixels, double factor) {
     return static_cast<int>(std::lround(pixels * factor));
 }
 
+double LayoutScale(const QWidget& form) {
+    return form.logicalDpiY() / static_cast<double>(kLayoutDpi);
+}
+
+// Set before the controls exist, so each lays out its text once, in this font.
+void SetLayoutFont(QWidget& form) {
+    QFont font(LayoutFontFamily());
+    font.setStyleHint(QFont::SansSerif);
+    font.setPixelSize(Scaled(kFontPx, LayoutScale(form)));
+    form.setFont(font);
+}
+
 // Scales what the layout placed: the window's controls and the controls inside its
 // plain panels, but not the inner parts of composite controls.
 void ScaleChildren(QWidget* parent, double factor) {
@@ -67,6 +79,7 @@ void ScaleChildren(QWidget* parent, double factor) {
 TForm1::TForm1(QWidget* parent)
     : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                           Qt::WindowCloseButtonHint) {
+    SetLayoutFont(*this);
     ui.setupUi(this);
     Timer1 = new QTimer(this);
     Timer1->setObjectName(QStringLiteral("Timer1"));
@@ -82,11 +95,7 @@ TForm1::~TForm1() {
 }
 
 void TForm1::ApplyLayoutScaling() {
-    const double factor = logicalDpiY() / static_cast<double>(kLayoutDpi);
-    QFont font(LayoutFontFamily());
-    font.setStyleHint(QFont::SansSerif);
-    font.setPixelSize(Scaled(kFontPx, factor));
-    setFont(font);
+    const double factor = LayoutScale(*this);
     ScaleChildren(this, factor);
     setFixedSize(Scaled(kClientWidth, factor), Scaled(kClientHeight, factor));
 }

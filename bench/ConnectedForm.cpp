@@ -1,0 +1,52 @@
+#include "ConnectedForm.h"
+
+#include "BenchReport.h"
+
+#include "bridge/BridgeLibrary.h"
+#include "link/FpgaLoader.h"
+#include "sim/ZorvaSim.h"
+#include "ui/MessageBox.h"
+
+#include <QCoreApplication>
+#include <QTimer>
+
+#include <cstdlib>
+#include <string>
+#include <unistd.h>
+
+namespace {
+// The simulator applies these at every reset; the benchmark wants its defaults.
+const char* const kSimVariables[] = {
+    "ZORVA_SIM_BUTTON", "ZORVA_SIM_DEVICES", "ZORVA_SIM_FAULT",       "ZORVA_SIM_FAULT_AFTER",
+    "ZORVA_SIM_INPUTS", "ZORVA_SIM_TRACE",   "ZORVA_SIM_UNPLUG_AFTER"};
+} // namespace
+
+void UseOffscreenUnlessDisplayed() {
+    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM") && !qEnvironmentVariableIsSet("DISPLAY"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+}
+
+TConnectedForm::TConnectedForm() {
+    for (const char* name : kSimVariables)
+        unsetenv(name);
+    zsim_reset();
+    // A private lock: another tester starting on this machine must not stretch a search.
+    SetSearchLockName("zorva-bench-" + std::to_string(getpid()));
+    SetMessageFunction([](const QString& text) { Fail("message box: " + text.toStdString()); });
+    RegisterFpgaImage();
+    form_.reset(CreateForm1());
+    RequirePolling("after start");
+    form_->show();
+    QCoreApplication::processEvents();
+}
+
+TConnectedForm::~TConnectedForm() {
+    form_.reset();
+    SetMessageFunction({});
+    UnloadBridgeLibrary();
+}
+
+void TConnectedForm::RequirePolling(const char* when) {
+    if (!form_->Connection().DeviceHandle || !form_->Timer1->isActive() || !zsim_fpga_configured())
+        Fail(std::string("the tester is not polling a configured programmer ") + when);
+}

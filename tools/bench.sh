@@ -1,0 +1,62 @@
+#!/usr/bin/env bash
+# Builds the benchmarks (Release, in build-bench/ or $ZORVA_BUILD_DIR), runs them all
+# on a private X server and prints the results table. Each row is a ratio of two
+# figures measured in the same run. Exit status: 0 every goal met, 1 a goal missed,
+# 2 a benchmark could not measure.
+# Usage: tools/bench.sh [--no-build]
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+build=${ZORVA_BUILD_DIR:-$root/build-bench}
+targets=(bench_bringup bench_waves bench_startup bench_idle_cpu bench_minimal_window zorva-tester ftd2xx)
+
+if [[ ${1:-} != --no-build ]]; then
+    cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release >/dev/null
+    cmake --build "$build" -j "$(nproc)" --target "${targets[@]}" >/dev/null
+fi
+
+work=$(mktemp -d)
+xvfb=
+cleanup() {
+    if [[ -n $xvfb ]]; then
+        kill "$xvfb" 2>/dev/null || true
+        wait "$xvfb" 2>/dev/null || true
+    fi
+    rm -rf "$work"
+}
+trap cleanup EXIT
+
+# A display number nobody else uses, chosen by the server itself.
+Xvfb -displayfd 3 -screen 0 1280x1024x24 -dpi 96 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
+xvfb=$!
+for _ in $(seq 100); do
+    [[ -s $work/display ]] && break
+    sleep 0.05
+done
+[[ -s $work/display ]] || { echo "Xvfb did not start" >&2; cat "$work/xvfb.log" >&2; exit 2; }
+export DISPLAY=:$(head -n1 "$work/display")
+export QT_QPA_PLATFORM=xcb
+export XDG_RUNTIME_DIR=$work/runtime
+mkdir -m 0700 "$XDG_RUNTIME_DIR"
+
+echo "$(date -u '+%Y-%m-%d %H:%M UTC'), $(nproc) cores, $(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2 | sed 's/^ *//'), load $(cut -d' ' -f1-3 /proc/loadavg)"
+echo
+echo "| benchmark | numerator | denominator | ratio | goal | |"
+echo "|---|---|---|---|---|---|"
+status=0
+for bench in bench_bringup bench_waves bench_idle_cpu bench_startup; do
+    rc=0
+    "$build/bench/$bench" >"$work/$bench.out" 2>"$work/$bench.err" || rc=$?
+    grep '^| ' "$work/$bench.out" || true
+    if ((rc >= 2)); then
+        echo "$bench could not measure:" >&2
+        cat "$work/$bench.err" >&2
+        status=2
+    elif ((rc == 1 && status == 0)); then
+        status=1
+    fi
+done
+echo
+for bench in bench_bringup bench_waves bench_idle_cpu bench_startup; do
+    grep -v -e '^QStandardPaths' -e '^benchmark failed' "$work/$bench.err" | sed "s/^/$bench: /" || true
+done
+exit $status
