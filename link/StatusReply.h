@@ -2,7 +2,7 @@
 // Decoding the 9-byte status reply.
 #include <cstdint>
 
-enum class TFault { None, VddOvervoltage, VddOvercurrent, VppOvercurrent, Other };
+enum class TFault { VddOvervoltage, VddOvercurrent, VppOvercurrent, Other };
 
 struct TStatusReply {
     // r8 with bit 7 set: the reply is a fault report and nothing else in it is used.

@@ -58,7 +58,7 @@ void TForm1::Timer1Timer(QObject*) {
     if (status.isFaultReport)
         HandleFaultReport(status.faultCode);
     else
-        ShowStatusReply(reply);
+        ShowStatusReply(status);
 }
 
 void TForm1::DropQueuedBytes(DWORD queued) {
@@ -96,18 +96,18 @@ void TForm1::HandleFaultReport(uint8_t faultReport) {
         ui.CheckVpp->setChecked(false);
         ui.CheckVDD->setChecked(false);
         break;
-    case TFault::None:
-    case TFault::Other:
-        error->setText(QStringLiteral("Error: %1")
-                           .arg(QString::number(faultReport & 0x7F, 16).toUpper(), 2, u'0'));
+    case TFault::Other: {
+        const auto number = static_cast<uint8_t>(faultReport & ~kFaultReportBit);
+        error->setText(
+            QStringLiteral("Error: %1").arg(QString::number(number, 16).toUpper(), 2, u'0'));
         break;
+    }
     }
     error->show();
     SendArray(*this, Word(rwErrorClear));
 }
 
-void TForm1::ShowStatusReply(const uint8_t reply[9]) {
-    const TStatusReply status = DecodeStatusReply(reply);
+void TForm1::ShowStatusReply(const TStatusReply& status) {
     TConnection& c = connection_;
     if (c.ErrorDisplayCounter >= kErrorDisplayTicks)
         ui.StaticTextError->hide();

@@ -6,6 +6,7 @@
 #include "bridge/DeviceSearch.h"
 #include "link/Calibration.h"
 #include "link/CommandStream.h"
+#include "link/StatusReply.h"
 #include "ui_TForm1.h"
 
 #include <QWidget>
@@ -74,7 +75,7 @@ private:
     void ConnectEventHandlers();      // EventRules.cpp
     bool BringUp();                   // BringUp.cpp: steps after a successful FT_Open
     void ResetControls();             // BringUp.cpp
-    void ShowStatusReply(const uint8_t reply[9]); // Poller.cpp
+    void ShowStatusReply(const TStatusReply& status); // Poller.cpp
     void HandleFaultReport(uint8_t faultReport);  // Poller.cpp
     void DropQueuedBytes(DWORD queued);           // Poller.cpp
     void ReportCommunicationError();  // Connection.cpp: close first, then tell

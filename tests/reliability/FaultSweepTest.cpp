@@ -1,6 +1,7 @@
 // The scripted session run once cleanly, then once per write with that write failing
 // and once with it one byte short.
 #include "SessionFixture.h"
+#include "ExpectedBytes.h"
 
 #include "sim/ZorvaSim.h"
 
@@ -10,7 +11,6 @@
 
 namespace {
 
-const TWrite kStatusRequest{0x24, 0x2C, 0x16, 0x29, 0x80, 0x29, 0x81, 0x29, 0x83};
 
 class ReliabilitySweep : public TSessionFixture {
   protected:
@@ -122,7 +122,7 @@ TEST_F(ReliabilitySweep, EveryPollQueueQueryOrReadFailing) {
     for (const char* call : {"FT_GetQueueStatus", "FT_Read"}) {
         for (size_t k = 1; k <= places.size() && injected - survived < kFailedRunsShown; ++k) {
             const THit hit{THitKind::FailedPollCall, places[k - 1].step, places[k - 1].position};
-            if (PlannedHead(hit) != kStatusRequest)
+            if (PlannedHead(hit) != kStatusRequestBytes)
                 continue;
             SCOPED_TRACE(std::string(call) + " after write " + std::to_string(k) + ": " +
                          Describe(hit));

@@ -2,6 +2,7 @@
 // reply. The poller gives up a reply it cannot read as it stands and asks again, and
 // never shows readings taken from bytes that are not one whole reply.
 #include "FormFixture.h"
+#include "ExpectedBytes.h"
 
 #include "bridge/BridgeLibrary.h"
 #include "sim/ZorvaSim.h"
@@ -22,8 +23,6 @@ constexpr TLevels kLevelsAfter{0, 1, 0, 0, 1, 0, 1, 1};
 // What VDD at 3300 mV, VPP at 12000 mV and the VPP load of 2 mA read back as.
 const std::vector<std::string> kSupplyLabels{"Button: not pressed ", "VDD: 3.30 V", "VPP: 12.00 V",
                                              "CVPP: 2.00 mA"};
-const TWrite kStatusRequest{0x24, 0x2C, 0x16, 0x29, 0x80, 0x29, 0x81, 0x29, 0x83};
-// A whole reply, but not the answer to this request: every pin high, the button
 // pressed, other readings.
 const std::vector<uint8_t> kForeignReply{0x0F, 0x0F, 0x10, 0x03, 0x35, 0x03, 0x68, 0x02, 0x72};
 constexpr uint8_t kStrayByte = 0x0F;
@@ -132,7 +131,7 @@ TEST_F(ReliabilityPollNoise, RecoversAndShowsOnlyWholeReplies) {
             const size_t mark = Mark();
             Tick();
             const std::string& want = c.ticks[t];
-            EXPECT_EQ(WritesSince(mark), want[0] == 'R' ? TWrites{kStatusRequest} : TWrites{});
+            EXPECT_EQ(WritesSince(mark), want[0] == 'R' ? TWrites{kStatusRequestBytes} : TWrites{});
             EXPECT_EQ(Labels(), Expected(want[1] == 'A' ? kLevelsAfter : kLevelsBefore));
             EXPECT_FALSE(Form().ui.StaticTextError->isVisible());
             if (t == 0 && c.afterFirstTick)

@@ -1,4 +1,5 @@
 #include "Session.h"
+#include "ExpectedBytes.h"
 
 #include "sim/ZorvaSim.h"
 #include "ui/PinRows.h"
@@ -15,29 +16,7 @@ namespace {
 
 using enum TAfterFailure;
 
-// Bytes spelled out, not built with the encoders under test.
-const TWrite kStatusRequest{0x24, 0x2C, 0x16, 0x29, 0x80, 0x29, 0x81, 0x29, 0x83};
-const TWrite kSupplyPause{0x12, 0x8F, 0xF2};
-const TWrite kTickPause{0x51};
-const TWrite kVddOn{0x21, 0x80, 0x80, 0x87, 0x94};
-const TWrite kVddOff{0x21, 0x80, 0x80, 0x83, 0x94};
-const TWrite kVppOn{0x21, 0x80, 0x80, 0x99, 0x94};
-const TWrite kVppOff{0x21, 0x80, 0x80, 0x89, 0x94};
-const TWrite kAllOff{0x21, 0x80, 0x80, 0x8B, 0x94};
-const TWrite kErrorClear{0x21, 0x80, 0x80, 0x81, 0x92};
-const TWrite kResetWord{0x21, 0x80, 0x80, 0x81, 0x90};
-const TWrite kLedNone{0x21, 0x84, 0x82, 0x83, 0x91};
-const TWrite kLedYellow{0x21, 0x84, 0x86, 0x83, 0x91};
-const TWrite kLedRed{0x21, 0x84, 0x8A, 0x83, 0x91};
-const TWrite kLowBurst{0x20, 0x8A, 0x9A, 0xAA, 0xFA};
-const TWrite kHighBurst{0x20, 0x8F, 0x9F, 0xAF, 0xFF};
-const TWrite kAllZBurst{0x20, 0x80, 0x90, 0xA0, 0xF0};
-// DAC codes through the simulator's default calibration points:
 // VDD 40 + 680 per volt, VPP 25 + 188 per volt.
-const TWrite kVddDac3000{0x13, 0x90, 0xA0};  // 2080
-const TWrite kVddDac3300{0x13, 0x91, 0xEC};  // 2284
-const TWrite kVppDac5000{0x13, 0xA7, 0xC5};  // 965
-const TWrite kVppDac12000{0x13, 0xB1, 0xE9}; // 2281
 
 constexpr uint8_t kDriveSet = 0x20;
 constexpr uint8_t kPullSet = 0x15;
@@ -152,9 +131,9 @@ std::vector<TWriteGroup> WaveGroups() {
                           true});
         // The poll between the first two cycles: a failure there ends the loop.
         if (i == 0)
-            groups.push_back({{Send(kStatusRequest)}, true});
+            groups.push_back({{Send(kStatusRequestBytes)}, true});
     }
-    groups.push_back({{Send(kAllZBurst, EndStep)}});
+    groups.push_back({{Send(kAllZBurstBytes, EndStep)}});
     // The levels restored: D "1", C, I, L, P, R, T "Z", S "0".
     for (uint8_t operand : {uint8_t{0xC3}, uint8_t{0xD0}, uint8_t{0xE0}, uint8_t{0xF2}})
         groups.push_back(PairCommand(kDriveSet, operand));
@@ -163,7 +142,7 @@ std::vector<TWriteGroup> WaveGroups() {
 
 std::vector<TStep> BuildSteps() {
     using enum TSegment;
-    const TWriteGroup pollRequest{{Send(kStatusRequest, EndStep)}};
+    const TWriteGroup pollRequest{{Send(kStatusRequestBytes, EndStep)}};
     auto poll = [&](std::string name, TSegment segment = Operator) {
         return TStep{std::move(name), segment, Poll, {pollRequest}, false, true};
     };
@@ -187,10 +166,10 @@ std::vector<TStep> BuildSteps() {
                                  [](TForm1& f) { f.ui.RadioGroupLED->ItemButton(1)->click(); },
                                  {{{Send(kLedYellow)}}}));
     steps.push_back(operatorStep("VDD on", [](TForm1& f) { f.ui.CheckVDD->click(); },
-                                 {SupplyLevel(kVddDac3000, kVddOn)}));
+                                 {SupplyLevel(kVddDac3000mV, kVddOnWord)}));
     steps.push_back(operatorStep("VDD to 3300 mV",
                                  [](TForm1& f) { f.ui.SpinEditVDD->SetValue(3300); },
-                                 {SupplyLevel(kVddDac3300)}));
+                                 {SupplyLevel(kVddDac3300mV)}));
     steps.push_back(operatorStep("P to 1", [](TForm1& f) { Pick(f.ui.ComboBoxP, 2); },
                                  {PairCommand(kDriveSet, 0xE3)}));
     steps.push_back(operatorStep("P pull-down", [](TForm1& f) { f.ui.RadioPPullD->click(); },
@@ -198,10 +177,10 @@ std::vector<TStep> BuildSteps() {
     // Switching VPP on releases P: its level, then its pull twice.
     steps.push_back(operatorStep("VPP on releasing P", [](TForm1& f) { f.ui.CheckVpp->click(); },
                                  {PairCommand(kDriveSet, 0xE0), PairCommand(kPullSet, 0xA0),
-                                  PairCommand(kPullSet, 0xA0), SupplyLevel(kVppDac5000, kVppOn)}));
+                                  PairCommand(kPullSet, 0xA0), SupplyLevel(kVppDac5000mV, kVppOnWord)}));
     steps.push_back(operatorStep("VPP to 12000 mV",
                                  [](TForm1& f) { f.ui.SpinEditVpp->SetValue(12000); },
-                                 {SupplyLevel(kVppDac12000)}));
+                                 {SupplyLevel(kVppDac12000mV)}));
     {
         TWriteGroup interlock = VppOffTwiceAndPause();
         interlock.writes.push_back(Send({kDriveSet}, EndGroup));
@@ -211,11 +190,11 @@ std::vector<TStep> BuildSteps() {
     }
     steps.push_back(
         operatorStep("VPP on again", [](TForm1& f) { f.ui.CheckVpp->click(); },
-                     {PairCommand(kDriveSet, 0xE0), SupplyLevel(kVppDac12000, kVppOn)}));
+                     {PairCommand(kDriveSet, 0xE0), SupplyLevel(kVppDac12000mV, kVppOnWord)}));
     steps.push_back(operatorStep("waves with VPP on", RunWaves, WaveGroups()));
     steps.push_back(poll("poll after waves"));
     steps.push_back(operatorStep("VPP on for the fault", [](TForm1& f) { f.ui.CheckVpp->click(); },
-                                 {SupplyLevel(kVppDac12000, kVppOn)}));
+                                 {SupplyLevel(kVppDac12000mV, kVppOnWord)}));
     steps.push_back({"poll with a VPP overcurrent report",
                      Operator,
                      [](TForm1& f) {
@@ -244,7 +223,7 @@ std::vector<TStep> BuildSteps() {
         {"shutdown",
          Shutdown,
          [](TForm1& f) { f.close(); },
-         {{{Send(kAllZBurst, EndStep), Send(kAllOff, EndStep), Send(kResetWord, EndStep)}}},
+         {{{Send(kAllZBurstBytes, EndStep), Send(kAllPowerOff, EndStep), Send(kResetWord, EndStep)}}},
          false,
          false});
     return steps;

@@ -4,6 +4,7 @@
 // the shutdown. Each step lists the writes it makes on a healthy connection, grouped
 // by where a failed write stops the handler making it; the fault tests predict the
 // operator's messages from that, and the clean run is checked against it byte by byte.
+#include "ExpectedBytes.h"
 #include "ui/TForm1.h"
 
 #include <array>
@@ -13,7 +14,6 @@
 #include <string>
 #include <vector>
 
-using TWrite = std::vector<uint8_t>;
 
 // Who makes the write, which decides what its failure shows.
 enum class TWriteKind {

@@ -1,6 +1,7 @@
 // The programmer unplugged at seeded random points of the operator's part of the
 // session, and plugged back in before "Reload".
 #include "SessionFixture.h"
+#include "ExpectedBytes.h"
 
 #include "sim/ZorvaSim.h"
 
@@ -15,7 +16,6 @@ namespace {
 
 constexpr int kRuns = 50;
 
-const TWrite kStatusRequest{0x24, 0x2C, 0x16, 0x29, 0x80, 0x29, 0x81, 0x29, 0x83};
 
 class ReliabilityUnplug : public TSessionFixture {
   protected:
@@ -58,7 +58,7 @@ class ReliabilityUnplug : public TSessionFixture {
                     return {THitKind::FailedWrite, s, before};
                 }
                 EXPECT_GT(before, 0u) << zsim_event_name(e) << " failed before any write";
-                EXPECT_EQ(PlannedWrite(s, before - 1).head, kStatusRequest)
+                EXPECT_EQ(PlannedWrite(s, before - 1).head, kStatusRequestBytes)
                     << zsim_event_name(e) << " failed, but not in a poll";
                 return {THitKind::FailedPollCall, s, before - 1};
             }

@@ -14,12 +14,6 @@
 
 using Messages = std::vector<std::string>;
 
-inline const TWrite kSupplyPause{0x12, 0x8F, 0xF2};
-inline const TWrite kVddOnWord{0x21, 0x80, 0x80, 0x87, 0x94};
-inline const TWrite kVppOnWord{0x21, 0x80, 0x80, 0x99, 0x94};
-// DAC codes through the simulator's calibration points.
-inline const TWrite kVddDac3000mV{0x13, 0x90, 0xA0}; // 40 + 3.0 * 680 = 2080
-inline const TWrite kVppDac5000mV{0x13, 0xA7, 0xC5}; // 25 + 5.0 * 188 = 965
 
 // An operator's pick from the list, which the combo reports (a change by program
 // does not).

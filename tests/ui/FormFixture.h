@@ -2,6 +2,7 @@
 // Shared set-up for the tests that run the tester window against the programmer
 // simulator: a fresh simulator, a message recorder in place of the modal box, the
 // window created as the program creates it, and the bytes of every write.
+#include "ExpectedBytes.h"
 #include "ui/TForm1.h"
 
 #include <QTimer>
@@ -14,8 +15,6 @@
 #include <string_view>
 #include <vector>
 
-using TWrite = std::vector<uint8_t>;
-using TWrites = std::vector<TWrite>;
 
 // One message box as the operator would have seen it, with the connection's state at
 // the moment it appeared.

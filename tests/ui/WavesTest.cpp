@@ -17,9 +17,6 @@
 
 namespace {
 
-const TWrite kLowBurst{0x20, 0x8A, 0x9A, 0xAA, 0xFA};
-const TWrite kHighBurst{0x20, 0x8F, 0x9F, 0xAF, 0xFF};
-const TWrite kTickPause{0x51};
 const TWrites kCycle{kLowBurst, kTickPause, kHighBurst, kTickPause};
 const TWrites kRestoreAllZ{{0x20}, {0xC0}, {0x20}, {0xD0}, {0x20}, {0xE0}, {0x20}, {0xF0}};
 const char* const kNotOpened = "Programmer not opened (configured)!";
