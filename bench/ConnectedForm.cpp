@@ -3,7 +3,7 @@
 #include "BenchReport.h"
 
 #include "bridge/BridgeLibrary.h"
-#include "link/FpgaLoader.h"
+#include "resources/FpgaImage.h"
 #include "sim/ZorvaSim.h"
 #include "ui/MessageBox.h"
 
@@ -47,6 +47,6 @@ TConnectedForm::~TConnectedForm() {
 }
 
 void TConnectedForm::RequirePolling(const char* when) {
-    if (!form_->Connection().DeviceHandle || !form_->Timer1->isActive() || !zsim_fpga_configured())
+    if (!form_->Programmer().IsOpen() || !form_->Timer1->isActive() || !zsim_fpga_configured())
         Fail(std::string("the tester is not polling a configured programmer ") + when);
 }

@@ -137,7 +137,7 @@ int main(int argc, char* argv[]) {
     for (int i = 0; i < repetitions; ++i) {
         handlerRates.push_back(cycles / RunHandler(form, limit, cycles, cycle));
         connected.RequirePolling("after the waves");
-        const FT_HANDLE handle = form.Connection().DeviceHandle;
+        const FT_HANDLE handle = zsim_open_handle();
         bareRates.push_back(cycles / RunBareLoop(handle, cycle, cycles, false));
         bareWithMessagesRates.push_back(cycles / RunBareLoop(handle, cycle, cycles, true));
     }

@@ -108,11 +108,14 @@ bool BridgeLibraryLoaded() {
     return gLibrary != nullptr;
 }
 
-// The slots keep their addresses; nothing calls them until a later load refills them.
+// A slot must never outlive the code it points into. A table that tests filled
+// without loading a library is theirs to restore.
 void UnloadBridgeLibrary() {
-    if (gLibrary)
-        ReleaseSharedLibrary(gLibrary);
+    if (!gLibrary)
+        return;
+    ReleaseSharedLibrary(gLibrary);
     gLibrary = nullptr;
+    gEntryPoints = {};
 }
 
 DWORD BridgeDeviceCount() {

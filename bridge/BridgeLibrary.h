@@ -34,8 +34,7 @@ struct TBridgeEntryPoints {
     PFT_RestartInTask FT_RestartInTask = nullptr;
 };
 
-// The table of the loaded library. Callers use the FT_SetBitMode, FT_GetBitMode and
-// FT_SetVIDPID slots directly; everything else goes through the wrappers below.
+// The table of the loaded library; every caller goes through the wrappers below.
 // Tests may fill it with a scripted bridge of their own.
 TBridgeEntryPoints& BridgeEntryPoints();
 
@@ -44,6 +43,7 @@ bool LoadBridgeLibrary();
 // The same with other file names, for tests that build their own libraries.
 bool LoadBridgeLibraryFrom(const char* primaryFile, const char* secondaryFile);
 bool BridgeLibraryLoaded();
+// Releases the library and empties every slot.
 void UnloadBridgeLibrary();
 DWORD BridgeDeviceCount();
 
@@ -71,6 +71,10 @@ FT_STATUS FT_SetLatencyTimer(FT_HANDLE handle, UCHAR latencyMs);
 FT_STATUS FT_GetDeviceInfo(FT_HANDLE handle, DWORD* type, DWORD* id, char* serial,
                            char* description, void* dummy);
 FT_STATUS FT_SetTimeouts(FT_HANDLE handle, DWORD readMs, DWORD writeMs);
+FT_STATUS FT_SetBitMode(FT_HANDLE handle, UCHAR mask, UCHAR mode);
+FT_STATUS FT_GetBitMode(FT_HANDLE handle, UCHAR* mode);
+// Optional in the library: FT_NOT_SUPPORTED when its slot is empty or no library is loaded.
+FT_STATUS FT_SetVIDPID(DWORD vid, DWORD pid);
 } // namespace bridge
 
 // The trace hook: receives one line per wrapper call and drops it. Tests may

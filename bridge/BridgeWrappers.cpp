@@ -127,4 +127,23 @@ FT_STATUS FT_SetTimeouts(FT_HANDLE handle, DWORD readMs, DWORD writeMs) {
     return Slots().FT_SetTimeouts(handle, readMs, writeMs);
 }
 
+FT_STATUS FT_SetBitMode(FT_HANDLE handle, UCHAR mask, UCHAR mode) {
+    TraceHook("FT_SetBitMode, " + HexShort(mask) + ", " + HexShort(mode));
+    return Slots().FT_SetBitMode(handle, mask, mode);
+}
+
+FT_STATUS FT_GetBitMode(FT_HANDLE handle, UCHAR* mode) {
+    const FT_STATUS status = Slots().FT_GetBitMode(handle, mode);
+    TraceHook("FT_GetBitMode, " + HexShort(mode ? *mode : 0));
+    return status;
+}
+
+FT_STATUS FT_SetVIDPID(DWORD vid, DWORD pid) {
+    // Slots are stale after an unload, so the slot is trusted only while loaded.
+    if (!BridgeLibraryLoaded() || !Slots().FT_SetVIDPID)
+        return FT_NOT_SUPPORTED;
+    TraceHook("FT_SetVIDPID(" + HexShort(vid) + ", " + HexShort(pid) + ")");
+    return Slots().FT_SetVIDPID(vid, pid);
+}
+
 } // namespace bridge

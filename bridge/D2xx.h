@@ -11,6 +11,8 @@ using UCHAR = uint8_t;
 
 inline constexpr FT_STATUS FT_OK = 0;
 inline constexpr FT_STATUS FT_DEVICE_NOT_OPENED = 3;
+inline constexpr FT_STATUS FT_IO_ERROR = 4;
+inline constexpr FT_STATUS FT_NOT_SUPPORTED = 17;
 inline constexpr DWORD FT_LIST_NUMBER_ONLY = 0x80000000u;
 
 extern "C" {

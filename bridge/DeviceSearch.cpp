@@ -68,9 +68,7 @@ void SearchDevices(uint16_t Vid, uint16_t Pid, std::string_view Mask, int32_t Se
         return;
 
     const DWORD wantedId = (static_cast<DWORD>(Vid) << 16) | Pid;
-    // Slots are stale after an unload, so the slot is trusted only while loaded.
-    if (BridgeLibraryLoaded() && BridgeEntryPoints().FT_SetVIDPID)
-        (void)BridgeEntryPoints().FT_SetVIDPID(Vid, Pid);
+    (void)bridge::FT_SetVIDPID(Vid, Pid);
     const DWORD count = BridgeDeviceCount();
     if (Summary) {
         Summary->DeviceCount = static_cast<int32_t>(count);

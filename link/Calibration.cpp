@@ -1,8 +1,6 @@
 #include "link/Calibration.h"
 
-#include "bridge/BridgeLibrary.h"
 #include "link/Protocol.h"
-#include "platform/Clock.h"
 
 #include <cfenv>
 #include <cmath>
@@ -13,8 +11,6 @@ namespace {
 constexpr int kCalibrationBlockLength = kCalibrationLastAddress - kCalibrationFirstAddress + 1;
 static_assert(kCalibrationRequestLength == kCalibrationBlockLength * 6);
 static_assert(kCalibrationReplyLength == kCalibrationBlockLength * 2);
-
-constexpr uint32_t kQueuePollMs = 5;
 
 // Each field is a signed 16-bit little-endian value at its address.
 struct TFieldAddress {
@@ -66,32 +62,6 @@ bool DecodeCalibrationReply(const uint8_t reply[kCalibrationReplyLength],
         calibration.*entry.field = value;
     }
     return true;
-}
-
-bool ReadCalibration(TCalibration& calibration, FT_HANDLE handle) {
-    auto request = CalibrationRequest();
-    DWORD written = 0;
-    if (bridge::FT_Write(handle, request.data(), kCalibrationRequestLength, &written) != FT_OK)
-        return false;
-
-    const uint32_t deadline = GetTickCount() + kCalibrationTimeoutMs;
-    // A failed query leaves the count at 0, so it only waits longer.
-    DWORD queued = 0;
-    bridge::FT_GetQueueStatus(handle, &queued);
-    while (queued < kCalibrationReplyLength) {
-        if (static_cast<int32_t>(GetTickCount() - deadline) >= 0)
-            return false;
-        Sleep(kQueuePollMs);
-        queued = 0;
-        bridge::FT_GetQueueStatus(handle, &queued);
-    }
-
-    uint8_t reply[kCalibrationReplyLength]{};
-    DWORD read = 0;
-    if (bridge::FT_Read(handle, reply, kCalibrationReplyLength, &read) != FT_OK ||
-        read < kCalibrationReplyLength)
-        return false;
-    return DecodeCalibrationReply(reply, calibration);
 }
 
 long double LinearMap(long double x1, long double y1, long double x2, long double y2,

@@ -1,7 +1,5 @@
 #pragma once
 // The programmer's calibration points and the conversions through them.
-#include "bridge/D2xx.h"
-
 #include <array>
 #include <cstdint>
 
@@ -22,12 +20,10 @@ inline constexpr int kCalibrationFirstAddress = 32;
 inline constexpr int kCalibrationLastAddress = 67;
 inline constexpr int kCalibrationRequestLength = 216;
 inline constexpr int kCalibrationReplyLength = 72;
-inline constexpr uint32_t kCalibrationTimeoutMs = 1000;
 
 std::array<uint8_t, kCalibrationRequestLength> CalibrationRequest();
 // Fills calibration only when every pair of reply bytes is valid.
 bool DecodeCalibrationReply(const uint8_t reply[kCalibrationReplyLength], TCalibration& calibration);
-bool ReadCalibration(TCalibration& calibration, FT_HANDLE handle);
 
 long double LinearMap(long double x1, long double y1, long double x2, long double y2, long double x);
 int32_t ClampInt(int32_t lo, int32_t hi, int32_t value);

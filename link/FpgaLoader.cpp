@@ -1,10 +1,8 @@
 #include "link/FpgaLoader.h"
 
+#include "bridge/BridgeIo.h"
 #include "bridge/BridgeLibrary.h"
 #include "platform/Clock.h"
-
-#include <QByteArray>
-#include <QFile>
 
 #include <algorithm>
 #include <cstring>
@@ -20,54 +18,57 @@ constexpr UCHAR kModeSyncFifo = 0x40;
 // The FPGA's configuration-done signal among the CBUS pins.
 constexpr UCHAR kConfigDoneBit = 0x08;
 
-// MPSSE commands. The engine answers a bad command with 0xFA and the command.
-constexpr uint8_t kBadCommand[] = {0xAB};
-constexpr uint8_t kBadCommandEcho[] = {0xFA, 0xAB};
-// Clock idles high with data low; high-byte pin 7 (the FPGA's configuration reset)
-// held low; read the low byte and flush, so the reply shows the engine took it all;
-// divisor 0 with the divide-by-5 off runs the serial clock at 30 MHz.
-constexpr uint8_t kSetupPinsAndClock[] = {0x80, 0x01, 0x03, 0x82, 0x00, 0x80,
-                                          0x81, 0x87, 0x86, 0x00, 0x00, 0x8A};
-// Releases the FPGA's configuration reset, then reads back as above.
-constexpr uint8_t kReleaseFpgaReset[] = {0x82, 0x80, 0x80, 0x81, 0x87};
-constexpr uint8_t kReadPinsNow[] = {0x81, 0x87};
+// MPSSE commands.
 constexpr uint8_t kClockBytesOut = 0x10;
+constexpr uint8_t kSetLowByte = 0x80;
+constexpr uint8_t kReadLowByte = 0x81;
+constexpr uint8_t kSetHighByte = 0x82;
+constexpr uint8_t kSetDivisor = 0x86;
+constexpr uint8_t kSendImmediate = 0x87;
+constexpr uint8_t kDivideBy5Off = 0x8A;
+// Not a command: the engine answers it with kBadCommandAnswer and the byte itself.
+constexpr uint8_t kBadCommand = 0xAB;
+constexpr uint8_t kBadCommandAnswer = 0xFA;
+
+// Low byte: pin 0 (the serial clock) an output idling high, pin 1 (data out) an output
+// low, the rest inputs. High byte: pin 7, the FPGA's configuration reset, an output.
+constexpr uint8_t kClockHighDataLow = 0x01;
+constexpr uint8_t kClockAndDataOut = 0x03;
+constexpr uint8_t kProgramPin = 0x80;
+
+constexpr uint8_t kBadCommandEcho[] = {kBadCommandAnswer, kBadCommand};
+// Holds the FPGA in reset and sets the serial clock to 30 MHz (divisor 0, divide by 5
+// off). The pin read and flush in the middle show the engine took the pin settings.
+constexpr uint8_t kSetupPinsAndClock[] = {
+    kSetLowByte,  kClockHighDataLow, kClockAndDataOut, kSetHighByte, 0x00,          kProgramPin,
+    kReadLowByte, kSendImmediate,    kSetDivisor,      0x00,         0x00,          kDivideBy5Off};
+// Releases the FPGA's configuration reset, then reads back as above.
+constexpr uint8_t kReleaseFpgaReset[] = {kSetHighByte, kProgramPin, kProgramPin, kReadLowByte,
+                                         kSendImmediate};
+constexpr uint8_t kReadPinsNow[] = {kReadLowByte, kSendImmediate};
 
 // One clock-out command carries at most 65,536 bytes (a 16-bit length minus one).
 constexpr int32_t kMaxChunk = 65536;
 constexpr int kChunkHeaderLength = 3;
-constexpr DWORD kDrainReadMax = 4096;
 constexpr uint32_t kSetupSettleMs = 1;
 constexpr uint32_t kResetReleaseSettleMs = 10;
-constexpr uint32_t kQueuePollMs = 10;
+constexpr TQueueWait kLoaderWait{kQueueWaitMs, 10, true};
 
 class TMpsseSession {
   public:
     explicit TMpsseSession(FT_HANDLE handle)
         : handle_(handle), scratch_(kMaxChunk + kChunkHeaderLength) {}
 
-    bool SetBitMode(UCHAR mode) {
-        return BridgeEntryPoints().FT_SetBitMode(handle_, 0x00, mode) == FT_OK;
-    }
+    bool SetBitMode(UCHAR mode) { return bridge::FT_SetBitMode(handle_, 0x00, mode) == FT_OK; }
 
     bool Drain() {
         DWORD queued = 0;
-        if (bridge::FT_GetQueueStatus(handle_, &queued) != FT_OK)
-            return false;
-        while (queued > 0) {
-            DWORD read = 0;
-            if (bridge::FT_Read(handle_, scratch_.data(), std::min(queued, kDrainReadMax), &read) !=
-                FT_OK)
-                return false;
-            queued = 0;
-            if (bridge::FT_GetQueueStatus(handle_, &queued) != FT_OK)
-                return false;
-        }
-        return true;
+        return bridge::FT_GetQueueStatus(handle_, &queued) == FT_OK && DrainQueue(handle_, queued);
     }
 
     bool CheckEngineEcho() {
-        if (!Write(kBadCommand) || !WaitForQueue(handle_, sizeof kBadCommandEcho))
+        const uint8_t command[] = {kBadCommand};
+        if (!Write(command) || !WaitForQueue(handle_, sizeof kBadCommandEcho))
             return false;
         // More than the echo means the engine is not in the state we think.
         DWORD queued = 0;
@@ -96,9 +97,7 @@ class TMpsseSession {
             scratch_[1] = static_cast<uint8_t>((chunk - 1) & 0xFF);
             scratch_[2] = static_cast<uint8_t>((chunk - 1) >> 8);
             std::memcpy(scratch_.data() + kChunkHeaderLength, image, chunk);
-            DWORD written = 0;
-            if (bridge::FT_Write(handle_, scratch_.data(), chunk + kChunkHeaderLength, &written) !=
-                FT_OK)
+            if (!WriteAll(handle_, scratch_.data(), static_cast<DWORD>(chunk + kChunkHeaderLength)))
                 return false;
             image += chunk;
             length -= chunk;
@@ -108,8 +107,7 @@ class TMpsseSession {
 
     bool ConfigurationDone() {
         UCHAR pins = 0;
-        if (!SetBitMode(kModeCbusBitBang) ||
-            BridgeEntryPoints().FT_GetBitMode(handle_, &pins) != FT_OK)
+        if (!SetBitMode(kModeCbusBitBang) || bridge::FT_GetBitMode(handle_, &pins) != FT_OK)
             return false;
         return (pins & kConfigDoneBit) != 0;
     }
@@ -117,8 +115,7 @@ class TMpsseSession {
   private:
     template <size_t N> bool Write(const uint8_t (&command)[N]) {
         std::memcpy(scratch_.data(), command, N);
-        DWORD written = 0;
-        return bridge::FT_Write(handle_, scratch_.data(), N, &written) == FT_OK;
+        return WriteAll(handle_, scratch_.data(), N);
     }
 
     FT_HANDLE handle_;
@@ -142,27 +139,6 @@ bool Configure(TMpsseSession& session, const uint8_t* image, int32_t length) {
 
 } // namespace
 
-// Outside any namespace, as the resource initialiser's declaration requires.
-void RegisterFpgaImage() {
-    Q_INIT_RESOURCE(fpga_image);
-}
-
-namespace {
-// The image lives in a static library whose own initialiser the linker may drop.
-const bool kFpgaImageRegistered = (RegisterFpgaImage(), true);
-} // namespace
-
-bool LoadFpgaConfiguration(FT_HANDLE handle) {
-    QFile file(QStringLiteral(":/TALVBIN"));
-    if (!file.open(QIODevice::ReadOnly))
-        return false;
-    const QByteArray image = file.readAll();
-    if (image.size() != file.size())
-        return false;
-    return ConfigureFpga(handle, reinterpret_cast<const uint8_t*>(image.constData()),
-                         static_cast<int32_t>(image.size()));
-}
-
 bool ConfigureFpga(FT_HANDLE handle, const uint8_t* image, int32_t length) {
     if (bridge::FT_ResetDevice(handle) != FT_OK)
         return false;
@@ -174,15 +150,5 @@ bool ConfigureFpga(FT_HANDLE handle, const uint8_t* image, int32_t length) {
 }
 
 bool WaitForQueue(FT_HANDLE handle, DWORD count) {
-    const uint32_t start = GetTickCount();
-    for (;;) {
-        DWORD queued = 0;
-        if (bridge::FT_GetQueueStatus(handle, &queued) != FT_OK)
-            return false;
-        if (queued >= count)
-            return true;
-        if (GetTickCount() - start >= kQueueWaitMs)
-            return false;
-        Sleep(kQueuePollMs);
-    }
+    return WaitForQueuedBytes(handle, count, kLoaderWait);
 }

@@ -6,10 +6,8 @@
 
 inline constexpr uint32_t kQueueWaitMs = 1000;
 
-// Registers the embedded image TALVBIN with the resource system. Done once at program
-// start; calling it again is harmless.
-void RegisterFpgaImage();
-// Reads the embedded image TALVBIN and configures; false also when the image is missing.
-bool LoadFpgaConfiguration(FT_HANDLE handle);
+// Pushes the image into the FPGA and leaves the bridge in synchronous FIFO mode
+// (unless the bridge reset itself failed); true when the FPGA reports it configured.
 bool ConfigureFpga(FT_HANDLE handle, const uint8_t* image, int32_t length);
+// Waits up to kQueueWaitMs for count bytes in the receive queue.
 bool WaitForQueue(FT_HANDLE handle, DWORD count);

@@ -73,23 +73,42 @@ inline constexpr uint8_t kPullNone = 0;
 inline constexpr uint8_t kPullDown = 1;
 inline constexpr uint8_t kPullUp = 2;
 
+// opDriveSet operand for one pair. A command's pairs take effect together when its
+// last operand, the one with the apply bit, arrives.
+inline constexpr uint8_t kApplyBit = 0x40;
+constexpr uint8_t DriveOperand(int pair, uint8_t firstDrive, uint8_t secondDrive, bool apply) {
+    return static_cast<uint8_t>(0x80 + (apply ? kApplyBit : 0) + 16 * pair + 4 * secondDrive +
+                                firstDrive);
+}
+
 // Single-pair opDriveSet operand, apply bit set.
 constexpr uint8_t LevelOperand(int pair, uint8_t firstDrive, uint8_t secondDrive) {
-    return static_cast<uint8_t>(0xC0 + 16 * pair + 4 * secondDrive + firstDrive);
+    return DriveOperand(pair, firstDrive, secondDrive, true);
 }
 
 constexpr uint8_t PullOperand(int pair, uint8_t firstPull, uint8_t secondPull) {
     return static_cast<uint8_t>(0x80 + 16 * pair + 4 * secondPull + firstPull);
 }
 
-// Four-pair opDriveSet bursts; only the last operand carries the apply bit.
-inline constexpr TBytes5 kAllLowBurst{0x20, 0x8A, 0x9A, 0xAA, 0xFA};
-inline constexpr TBytes5 kAllHighBurst{0x20, 0x8F, 0x9F, 0xAF, 0xFF};
-inline constexpr TBytes5 kAllZBurst{0x20, 0x80, 0x90, 0xA0, 0xF0};
+// Four-pair opDriveSet bursts: every pin to one drive code in a single write.
+constexpr TBytes5 AllPinsBurst(uint8_t drive) {
+    return {opDriveSet, DriveOperand(kPairDC, drive, drive, false),
+            DriveOperand(kPairIL, drive, drive, false), DriveOperand(kPairPR, drive, drive, false),
+            DriveOperand(kPairST, drive, drive, true)};
+}
+inline constexpr TBytes5 kAllLowBurst = AllPinsBurst(kDriveLow);
+inline constexpr TBytes5 kAllHighBurst = AllPinsBurst(kDriveHigh);
+inline constexpr TBytes5 kAllZBurst = AllPinsBurst(kDriveZ);
+
+// opAdcRead's operand.
+constexpr uint8_t AdcOperand(int channel) {
+    return static_cast<uint8_t>(0x80 + channel);
+}
 
 // The status request: pins D/C/I/L, pins P/R/S/T, status, ADC VDD, VPP, CVPP.
-inline constexpr std::array<uint8_t, 9> kStatusRequest{0x24, 0x2C, 0x16, 0x29, 0x80,
-                                                       0x29, 0x81, 0x29, 0x83};
+inline constexpr std::array<uint8_t, 9> kStatusRequest{
+    opReadPinsDCIL, opReadPinsPRST,       opReadStatus, opAdcRead,           AdcOperand(kAdcVdd),
+    opAdcRead,      AdcOperand(kAdcVpp), opAdcRead,    AdcOperand(kAdcCvpp)};
 inline constexpr int kStatusReplyLength = 9;
 
 // Status reply bits: r0/r1 carry four pin levels each in bits 0..3; r2's button bit;

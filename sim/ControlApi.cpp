@@ -138,6 +138,10 @@ ZSIM_EXPORT int zsim_fpga_configured(void) {
     return FromCurrent([](Device& device) { return int(device.bridge.GetFpga().Configured()); });
 }
 
+ZSIM_EXPORT void* zsim_open_handle(void) {
+    return FromCurrent([](Device& device) { return device.handle; });
+}
+
 ZSIM_EXPORT int zsim_bit_mode(void) {
     return FromCurrent([](Device& device) { return int(device.bridge.BitMode()); });
 }

@@ -50,6 +50,7 @@ void zsim_set_memory(uint8_t address, uint8_t value);   // a byte of the program
 // State, for assertions
 int zsim_fpga_configured(void);
 int zsim_bit_mode(void);
+void* zsim_open_handle(void);        // the D2XX handle of the device, null while closed
 int zsim_led(void);                  // 0 none, 1 yellow, 2 red
 int zsim_vdd_on(void);
 int zsim_vpp_on(void);

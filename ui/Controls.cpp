@@ -1,79 +1,50 @@
 // Pin and supply handlers: level and pull per pin pair, the two supplies, and
 // the VPP interlock that keeps pin P released while VPP is on.
-#include "link/Protocol.h"
 #include "ui/PinRows.h"
-#include "ui/SendArray.h"
 #include "ui/TForm1.h"
 
 #include <algorithm>
 #include <array>
-#include <vector>
 
 namespace {
 
-// Lets a supply settle before the next command takes effect; the programmer
-// carries the pause out, the host does not wait.
-constexpr int32_t kSupplySettleUs = 10000;
-
 // The first and the second pin of a pair.
-std::array<TPinRow, 2> PairPins(const Ui::TForm1& ui, int pair) {
+std::array<TPinRow, 2> PairPins(const Ui::TForm1& ui, TPinPair pair) {
     const auto rows = PinRows(ui);
     return {rows[2 * pair], rows[2 * pair + 1]};
 }
 
-// Pull codes of the pin's checked radios; the exclusive panel leaves exactly one.
-std::vector<uint8_t> CheckedPulls(const TPinRow& pin) {
-    std::vector<uint8_t> pulls;
-    if (pin.pullNone->isChecked())
-        pulls.push_back(kPullNone);
+// The pull code of the pin's checked radio; its exclusive panel always has one.
+uint8_t CheckedPull(const TPinRow& pin) {
     if (pin.pullDown->isChecked())
-        pulls.push_back(kPullDown);
+        return kPullDown;
     if (pin.pullUp->isChecked())
-        pulls.push_back(kPullUp);
-    return pulls;
+        return kPullUp;
+    return kPullNone;
 }
 
 // Text typed past the maximum is not yet clamped, but must never reach the DAC.
-float LevelVolts(const TSpinEdit& edit) {
-    return static_cast<float>(std::min(edit.Value(), edit.MaxValue())) / 1000.0f;
-}
-
-// The pause only follows a DAC write that went out; true when both did.
-bool SetSupplyLevel(TForm1& form, int channel, int32_t code) {
-    if (!SendArray(form, DacSetBytes(channel, code)))
-        return false;
-    PauseUs(form, kSupplySettleUs);
-    return true;
-}
-
-void SendPower(TForm1& form, uint8_t payload) {
-    SendArray(form, PowerWord(payload));
+int32_t LevelMillivolts(const TSpinEdit& edit) {
+    return std::min(edit.Value(), edit.MaxValue());
 }
 
 } // namespace
 
-void TForm1::WriteLevel(int pair) {
-    if (!SendByte(opDriveSet))
-        return;
+void TForm1::WriteLevel(TPinPair pair) {
     const auto pins = PairPins(ui, pair);
-    SendByte(LevelOperand(pair, DriveCodeForItem(pins[0].level->currentIndex()),
-                          DriveCodeForItem(pins[1].level->currentIndex())));
+    programmer_.SetPairLevels(pair, DriveCodeForItem(pins[0].level->currentIndex()),
+                              DriveCodeForItem(pins[1].level->currentIndex()));
 }
 
-void TForm1::WritePull(int pair) {
-    if (!SendByte(opPullSet))
-        return;
+void TForm1::WritePull(TPinPair pair) {
     const auto pins = PairPins(ui, pair);
-    for (uint8_t firstPull : CheckedPulls(pins[0]))
-        for (uint8_t secondPull : CheckedPulls(pins[1]))
-            if (!SendByte(PullOperand(pair, firstPull, secondPull)))
-                return;
+    programmer_.SetPairPulls(pair, CheckedPull(pins[0]), CheckedPull(pins[1]));
 }
 
 void TForm1::ApplyVppInterlock(QObject* Sender) {
     ui.CheckVpp->setChecked(false); // its own click handler switches VPP off
     CheckVppClick(Sender);
-    PauseUs(*this, kSupplySettleUs);
+    programmer_.PauseUs(kSupplySettleUs);
 }
 
 void TForm1::ComboBoxDCChange(QObject*) {
@@ -110,22 +81,20 @@ void TForm1::RadioRPClick(QObject* Sender) {
 
 void TForm1::CheckVDDClick(QObject*) {
     if (!ui.CheckVDD->isChecked()) {
-        SendPower(*this, kPowerVddOff);
+        programmer_.SwitchSupply(TSupply::Vdd, false);
         return;
     }
-    const int32_t code = VddVoltsToDac(connection_.Calibration, LevelVolts(*ui.SpinEditVDD));
-    if (SetSupplyLevel(*this, kDacVdd, code))
-        SendPower(*this, kPowerVddOn);
+    if (programmer_.SetSupplyLevel(TSupply::Vdd, LevelMillivolts(*ui.SpinEditVDD)))
+        programmer_.SwitchSupply(TSupply::Vdd, true);
 }
 
 void TForm1::SpinEditVDDChange(QObject*) {
-    const int32_t code = VddVoltsToDac(connection_.Calibration, LevelVolts(*ui.SpinEditVDD));
-    SetSupplyLevel(*this, kDacVdd, code);
+    programmer_.SetSupplyLevel(TSupply::Vdd, LevelMillivolts(*ui.SpinEditVDD));
 }
 
 void TForm1::CheckVppClick(QObject* Sender) {
     if (!ui.CheckVpp->isChecked()) {
-        SendPower(*this, kPowerVppOff);
+        programmer_.SwitchSupply(TSupply::Vpp, false);
         return;
     }
     const bool wavesWereOn = ui.CheckWaves->isChecked();
@@ -139,12 +108,10 @@ void TForm1::CheckVppClick(QObject* Sender) {
         ui.RadioPPullNone->setChecked(true); // its click handler writes the pull once
         RadioRPClick(Sender);
     }
-    const int32_t code = VppVoltsToDac(connection_.Calibration, LevelVolts(*ui.SpinEditVpp));
-    if (SetSupplyLevel(*this, kDacVpp, code))
-        SendPower(*this, kPowerVppOn);
+    if (programmer_.SetSupplyLevel(TSupply::Vpp, LevelMillivolts(*ui.SpinEditVpp)))
+        programmer_.SwitchSupply(TSupply::Vpp, true);
 }
 
 void TForm1::SpinEditVppChange(QObject*) {
-    const int32_t code = VppVoltsToDac(connection_.Calibration, LevelVolts(*ui.SpinEditVpp));
-    SetSupplyLevel(*this, kDacVpp, code);
+    programmer_.SetSupplyLevel(TSupply::Vpp, LevelMillivolts(*ui.SpinEditVpp));
 }

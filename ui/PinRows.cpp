@@ -2,6 +2,8 @@
 
 #include "ui_TForm1.h"
 
+#include <QString>
+
 std::array<TPinRow, kPinCount> PinRows(const Ui::TForm1& ui) {
     return {{
         {'D', ui.StaticTextD, ui.ComboBoxD, ui.RadioDPullNone, ui.RadioDPullD, ui.RadioDPullU},
@@ -13,4 +15,8 @@ std::array<TPinRow, kPinCount> PinRows(const Ui::TForm1& ui) {
         {'S', ui.StaticTextS, ui.ComboBoxS, ui.RadioSPullNone, ui.RadioSPullD, ui.RadioSPullU},
         {'T', ui.StaticTextT, ui.ComboBoxT, ui.RadioTPullNone, ui.RadioTPullD, ui.RadioTPullU},
     }};
+}
+
+QString PinCaption(const TPinRow& row) {
+    return QStringLiteral("Pin %1:").arg(QChar::fromLatin1(row.letter));
 }

@@ -3,6 +3,7 @@
 #include <array>
 
 class QComboBox;
+class QString;
 class QLabel;
 class QRadioButton;
 namespace Ui {
@@ -21,3 +22,5 @@ struct TPinRow {
 };
 
 std::array<TPinRow, kPinCount> PinRows(const Ui::TForm1& ui);
+// The row's label with no level shown ("Pin D:").
+QString PinCaption(const TPinRow& row);

@@ -1,5 +1,7 @@
 #include "ui/TForm1.h"
 
+#include "resources/FpgaImage.h"
+
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QFontDatabase>
@@ -87,6 +89,8 @@ TForm1::TForm1(QWidget* parent)
     ApplyLayoutScaling();
     move(kWindowLeft, kWindowTop);
     ConnectEventHandlers();
+    programmer_.SetFailureSink(this);
+    fpgaImage_ = BuiltInFpgaImage().value_or(std::vector<uint8_t>{});
 }
 
 TForm1::~TForm1() {

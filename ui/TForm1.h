@@ -1,30 +1,24 @@
 #pragma once
-// The tester's one window: its controls, the device connection, the bring-up and
-// shutdown, the status poller and the control handlers. Each concern lives in its
-// own source file (Connection.cpp, BringUp.cpp, Poller.cpp, Controls.cpp, Waves.cpp,
-// EventRules.cpp, TForm1.cpp for the window itself).
-#include "bridge/DeviceSearch.h"
-#include "link/Calibration.h"
-#include "link/CommandStream.h"
-#include "link/StatusReply.h"
+// The tester's one window: a view of the programmer object. It maps the controls to
+// the programmer's operations and the results to labels and message boxes. Each
+// concern lives in its own source file (Connection.cpp, BringUp.cpp, Poller.cpp,
+// Controls.cpp, Waves.cpp, EventRules.cpp, LinkMessages.cpp, TForm1.cpp for the
+// window itself).
+#include "link/Programmer.h"
 #include "ui_TForm1.h"
 
 #include <QWidget>
 
 #include <cstdint>
+#include <vector>
 
 class QCloseEvent;
 class QTimer;
 
-// One per process, owned by the window.
-struct TConnection {
-    FT_HANDLE DeviceHandle = nullptr; // null: no device open
-    TCalibration Calibration;
-    int32_t StatusPending = 0;        // 0, or 9 while a status reply is awaited
-    int32_t ErrorDisplayCounter = 10; // clean status replies since the last fault report
-};
+// A fault report stays shown through this many clean status replies.
+inline constexpr int32_t kErrorDisplayTicks = 10;
 
-class TForm1 : public QWidget, public TCommandSink {
+class TForm1 : public QWidget, private TLinkFailureSink {
     Q_OBJECT
 
 public:
@@ -36,13 +30,14 @@ public:
     // The status poll timer: 100 ms, stopped until a bring-up completes.
     QTimer* Timer1 = nullptr;
 
-    TConnection& Connection() { return connection_; }
+    TProgrammer& Programmer() { return programmer_; }
+    const TProgrammer& Programmer() const { return programmer_; }
+    // Clean status replies since the last fault report, counted up to kErrorDisplayTicks.
+    int32_t ErrorDisplayCounter() const { return errorDisplayCounter_; }
 
     // Connection
     int32_t Configure();
     void CloseDevice();
-    bool SendByte(uint8_t value) override;
-    bool SendBytes(const uint8_t* buffer, uint32_t count) override;
 
     // Event handlers
     void FormCreate(QObject* Sender);
@@ -73,20 +68,23 @@ protected:
 private:
     void ApplyLayoutScaling();        // TForm1.cpp
     void ConnectEventHandlers();      // EventRules.cpp
-    bool BringUp();                   // BringUp.cpp: steps after a successful FT_Open
     void ResetControls();             // BringUp.cpp
     void ShowStatusReply(const TStatusReply& status); // Poller.cpp
     void HandleFaultReport(uint8_t faultReport);  // Poller.cpp
-    void DropQueuedBytes(DWORD queued);           // Poller.cpp
-    void ReportCommunicationError();  // Connection.cpp: close first, then tell
-    void WriteLevel(int pair);        // Controls.cpp
-    void WritePull(int pair);         // Controls.cpp
+    void ClearReadings();             // Poller.cpp: the labels as they are with no programmer
+    void LinkFailed(TLinkFailure failure) override; // LinkMessages.cpp
+    void ReportOpenFailure(TOpenStatus status);     // LinkMessages.cpp
+    void ReportCommunicationError();  // LinkMessages.cpp: close first, then tell
+    void WriteLevel(TPinPair pair);   // Controls.cpp
+    void WritePull(TPinPair pair);    // Controls.cpp
     void ApplyVppInterlock(QObject* Sender); // Controls.cpp
 
-    TConnection connection_;
-    TFTSearch FTSearch_;
+    TProgrammer programmer_;
+    std::vector<uint8_t> fpgaImage_;
+    int32_t errorDisplayCounter_ = kErrorDisplayTicks;
+    // Counts every close, so a wave loop learns that its connection went away under it.
+    uint64_t closeCount_ = 0;
     bool shutdownDone_ = false;
-    int statusWaitTicks_ = 0; // ticks the outstanding status request has waited
 };
 
 // The program's one window, created by CreateForm1 (which also runs FormCreate).

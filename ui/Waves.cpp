@@ -1,7 +1,5 @@
 // The LED choice and the wave generator, which toggles all eight pins until its
 // box is unchecked and keeps the window alive between cycles.
-#include "link/Protocol.h"
-#include "ui/SendArray.h"
 #include "ui/TForm1.h"
 
 #include <QCoreApplication>
@@ -14,7 +12,7 @@ constexpr int64_t kHalfWaveNs = 20;
 } // namespace
 
 void TForm1::RadioGroupLEDClick(QObject*) {
-    SendArray(*this, LedWord(ui.RadioGroupLED->ItemIndex()));
+    programmer_.SetLed(ui.RadioGroupLED->ItemIndex());
 }
 
 void TForm1::CheckWavesClick(QObject* Sender) {
@@ -27,19 +25,24 @@ void TForm1::CheckWavesClick(QObject* Sender) {
     // An operator's click repaints the box only after its handler has returned, so
     // without this the box would look unchecked for as long as the waves run.
     ui.CheckWaves->update();
+    const uint64_t closesBefore = closeCount_;
     // Any handler, "Reload" and the window's close run inside processEvents; the
     // box is only looked at between whole cycles.
     while (ui.CheckWaves->isChecked()) {
-        if (!SendArray(*this, kAllLowBurst))
+        if (!programmer_.DriveAllPins(TBurst::AllLow))
             return;
-        PauseNs(*this, kHalfWaveNs);
-        if (!SendArray(*this, kAllHighBurst))
+        programmer_.PauseNs(kHalfWaveNs);
+        if (!programmer_.DriveAllPins(TBurst::AllHigh))
             return;
-        PauseNs(*this, kHalfWaveNs);
+        programmer_.PauseNs(kHalfWaveNs);
         QCoreApplication::processEvents();
     }
 
-    if (!SendArray(*this, kAllZBurst))
+    // A connection closed under the loop has been reported already; what is open now
+    // (if anything) was brought up with its pins released.
+    if (closeCount_ != closesBefore)
+        return;
+    if (!programmer_.DriveAllPins(TBurst::AllReleased))
         return;
     // After the shutdown the programmer must stay released and unpowered.
     if (ShutdownDone())

@@ -1,5 +1,4 @@
-#include "link/FpgaLoader.h"
-#include "ui/ProgramExit.h"
+#include "resources/FpgaImage.h"
 #include "ui/QuitSignals.h"
 #include "ui/ShownReport.h"
 #include "ui/TForm1.h"
@@ -17,6 +16,6 @@ int main(int argc, char* argv[]) {
     TQuitSignals quitSignals(form.get());
     form->show();
     const int result = app.exec();
-    ReleaseBridgeLibraryAtExit(*form);
+    ReleaseBridgeLibraryAtExit(form->Programmer());
     return result;
 }

@@ -1,4 +1,4 @@
-#include "link/Calibration.h"
+#include "link/CalibrationRead.h"
 
 #include "ScriptedBridge.h"
 

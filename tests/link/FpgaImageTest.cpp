@@ -1,4 +1,4 @@
-#include "link/FpgaLoader.h"
+#include "resources/FpgaImage.h"
 
 #include <QByteArray>
 #include <QFile>
@@ -10,8 +10,10 @@
 namespace {
 
 QByteArray EmbeddedImage() {
-    QFile file(QStringLiteral(":/TALVBIN"));
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    const auto image = BuiltInFpgaImage();
+    return image ? QByteArray(reinterpret_cast<const char*>(image->data()),
+                              static_cast<qsizetype>(image->size()))
+                 : QByteArray();
 }
 
 uint32_t Uint32At(const QByteArray& bytes, qsizetype offset) {
@@ -32,7 +34,7 @@ uint32_t Crc32(const char* data, qsizetype length) {
     return ~crc;
 }
 
-// The link library registers the image itself; the test does not.
+// The image library registers the image itself; the test does not.
 TEST(LinkFpgaImage, EmbeddedBytesAreTheImageFile) {
     QFile source(QStringLiteral(ZORVA_IMAGE_FILE));
     ASSERT_TRUE(source.open(QIODevice::ReadOnly)) << ZORVA_IMAGE_FILE;

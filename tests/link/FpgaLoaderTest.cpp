@@ -1,4 +1,5 @@
 #include "link/FpgaLoader.h"
+#include "resources/FpgaImage.h"
 
 #include "ScriptedBridge.h"
 
@@ -97,16 +98,15 @@ TEST(LinkFpgaLoader, NegativeLengthSendsNoData) {
 }
 
 TEST(LinkFpgaLoader, EmbeddedImageGoesOutInThreeChunks) {
-    QFile file(QStringLiteral(":/TALVBIN"));
-    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-    const QByteArray bytes = file.readAll();
-    if (bytes.size() != 132'164)
+    const auto embedded = BuiltInFpgaImage();
+    ASSERT_TRUE(embedded);
+    if (embedded->size() != 132'164)
         GTEST_SKIP() << "a real image of another size is embedded";
-    const TByteVector image(bytes.begin(), bytes.end());
+    const TByteVector& image = *embedded;
 
     TScriptedBridge bridge;
     AnswerLikeTheEngine(bridge);
-    EXPECT_TRUE(LoadFpgaConfiguration(bridge.handle));
+    EXPECT_TRUE(Configure(bridge, image));
     EXPECT_EQ(bridge.calls,
               SuccessfulLoad({ChunkWrite({0x10, 0xFF, 0xFF}, image, 0, 65'536),
                               ChunkWrite({0x10, 0xFF, 0xFF}, image, 65'536, 65'536),
@@ -292,17 +292,16 @@ void UnregisterFpgaImage() {
 
 namespace {
 
-TEST(LinkFpgaLoader, MissingImageFailsWithoutTouchingTheBridge) {
-    TScriptedBridge bridge;
-    AnswerLikeTheEngine(bridge);
+TEST(LinkFpgaLoader, MissingImageReadsAsNone) {
     UnregisterFpgaImage();
     EXPECT_FALSE(QFile::exists(QStringLiteral(":/TALVBIN")));
-    EXPECT_FALSE(LoadFpgaConfiguration(bridge.handle));
-    EXPECT_TRUE(bridge.calls.empty());
+    EXPECT_FALSE(BuiltInFpgaImage());
 
     RegisterFpgaImage();
     EXPECT_TRUE(QFile::exists(QStringLiteral(":/TALVBIN")));
-    EXPECT_TRUE(LoadFpgaConfiguration(bridge.handle));
+    const auto image = BuiltInFpgaImage();
+    ASSERT_TRUE(image);
+    EXPECT_FALSE(image->empty());
 }
 
 } // namespace

@@ -7,9 +7,8 @@ struct TFailure {
     std::string message;  // shown for it; empty: none
 };
 
-TFailure FailureOf(const TStepWrite& write, THitKind kind) {
-    if (kind == THitKind::ShortWrite && write.kind != TWriteKind::Send && !write.shortBreaksBringUp)
-        return {};
+// A write one byte short fails as a refused one does.
+TFailure FailureOf(const TStepWrite& write) {
     switch (write.kind) {
     case TWriteKind::Send:
         return {true, kCommunicationError};
@@ -42,6 +41,7 @@ std::vector<std::vector<std::string>> PredictMessages(const std::vector<TStep>& 
         // a failed request would: the tick ends, and so does a wave loop around it.
         const bool hitHere = hit.kind != THitKind::None && hit.step == s;
         bool closedHere = false;
+        bool closedInWaveLoop = false;
         bool stepEnded = false;
         size_t position = 0;
         for (const TWriteGroup& group : step.groups) {
@@ -51,17 +51,20 @@ std::vector<std::vector<std::string>> PredictMessages(const std::vector<TStep>& 
             position += group.writes.size();
             if (group.waveCycle && closedHere)
                 continue; // the closed connection unticked the box
+            if (!group.waveCycle && closedInWaveLoop)
+                break; // the loop's connection is gone: no closing writes
             for (size_t i = 0; i < group.writes.size(); ++i) {
                 const TStepWrite& write = group.writes[i];
                 if (open) {
                     if (!hitHere || groupStart + i != hit.write)
                         continue;
-                    const TFailure failure = FailureOf(write, hit.kind);
+                    const TFailure failure = FailureOf(write);
                     if (!failure.noticed)
                         continue;
                     shown.push_back(failure.message);
                     open = false;
                     closedHere = true;
+                    closedInWaveLoop = group.waveCycle;
                 } else {
                     shown.push_back(kNotOpened);
                 }

@@ -75,7 +75,7 @@ class ReliabilityPollNoise : public TFormFixture {
   public:
     // The programmer stops or starts hearing the command stream.
     void SetBitMode(uint8_t mode) {
-        BridgeEntryPoints().FT_SetBitMode(Form().Connection().DeviceHandle, 0, mode);
+        BridgeEntryPoints().FT_SetBitMode(zsim_open_handle(), 0, mode);
     }
 };
 
@@ -138,8 +138,8 @@ TEST_F(ReliabilityPollNoise, RecoversAndShowsOnlyWholeReplies) {
                 c.afterFirstTick(*this);
         }
         EXPECT_TRUE(TakeMessages().empty());
-        EXPECT_NE(Form().Connection().DeviceHandle, nullptr);
-        EXPECT_EQ(Form().Connection().StatusPending, 0);
+        EXPECT_TRUE(Form().Programmer().IsOpen());
+        EXPECT_EQ(Form().Programmer().StatusPending(), 0);
         EXPECT_EQ(zsim_queued_bytes(), 0u);
     }
 }

@@ -13,7 +13,7 @@
 #include "Processes.h"
 
 #include "bridge/BridgeLibrary.h"
-#include "link/FpgaLoader.h"
+#include "resources/FpgaImage.h"
 #include "ui/MessageBox.h"
 #include "ui/TForm1.h"
 

@@ -27,11 +27,11 @@ constexpr int kRunawayCycles = 1000;
 bool gWaveLoopRanAway = false;
 
 TStepWrite Send(TWrite bytes, TAfterFailure after = GoOn) {
-    return {std::move(bytes), 0, after, TWriteKind::Send, true};
+    return {std::move(bytes), 0, after, TWriteKind::Send};
 }
 
-TStepWrite Direct(TWriteKind kind, TWrite head, size_t length, bool shortBreaksBringUp) {
-    return {std::move(head), length, EndStep, kind, shortBreaksBringUp};
+TStepWrite Direct(TWriteKind kind, TWrite head, size_t length = 0) {
+    return {std::move(head), length, EndStep, kind};
 }
 
 // A level or pull handler: it stops when its opcode cannot be written.
@@ -51,22 +51,20 @@ TWriteGroup VppOffTwiceAndPause() {
     return {{Send(kVppOff), Send(kVppOff), Send(kSupplyPause)}};
 }
 
-// The bring-up's own writes, made with FT_Write directly. A write one byte short is
-// noticed only where the missing byte breaks an exchange the loader waits for: the
-// image is cut (the next write's first byte completes it), or the sync byte is lost.
+// The bring-up's own writes, made with FT_Write directly. A write is whole or it failed:
+// one byte short is as much a failure as a refused write.
 std::vector<TWriteGroup> BringUpGroups() {
     using enum TWriteKind;
     return {{{
-        Direct(Loader, {0xAB}, 0, true),
-        Direct(Loader, {0x80, 0x01, 0x03, 0x82, 0x00, 0x80, 0x81, 0x87, 0x86, 0x00, 0x00, 0x8A}, 0,
-               false),
-        Direct(Loader, {0x82, 0x80, 0x80, 0x81, 0x87}, 0, false),
-        Direct(Loader, {0x10, 0xFF, 0xFF}, 65539, true),
-        Direct(Loader, {0x10, 0xFF, 0xFF}, 65539, true),
-        Direct(Loader, {0x10, 0x43, 0x04}, 1095, true),
-        Direct(Loader, {0x81, 0x87}, 0, false),
-        Direct(ResetWord, kResetWord, 0, false),
-        {{0x21, 0x80, 0x80, 0xC1, 0x93, 0x25}, 216, GoOn, Calibration, false},
+        Direct(Loader, {0xAB}),
+        Direct(Loader, {0x80, 0x01, 0x03, 0x82, 0x00, 0x80, 0x81, 0x87, 0x86, 0x00, 0x00, 0x8A}),
+        Direct(Loader, {0x82, 0x80, 0x80, 0x81, 0x87}),
+        Direct(Loader, {0x10, 0xFF, 0xFF}, 65539),
+        Direct(Loader, {0x10, 0xFF, 0xFF}, 65539),
+        Direct(Loader, {0x10, 0x43, 0x04}, 1095),
+        Direct(Loader, {0x81, 0x87}),
+        Direct(ResetWord, kResetWord),
+        {{0x21, 0x80, 0x80, 0xC1, 0x93, 0x25}, 216, GoOn, Calibration},
     }}};
 }
 

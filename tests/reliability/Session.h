@@ -35,16 +35,14 @@ struct TStepWrite {
     size_t length = 0; // 0: head.size()
     TAfterFailure afterFailure = TAfterFailure::GoOn;
     TWriteKind kind = TWriteKind::Send;
-    // Direct bring-up writes only: whether one byte fewer written makes the bring-up
-    // fail (the written count is not checked, so only a broken exchange does).
-    bool shortBreaksBringUp = true;
 
     size_t Length() const { return length ? length : head.size(); }
 };
 
 struct TWriteGroup {
     std::vector<TStepWrite> writes;
-    // A cycle of the wave loop: none follows once a failure has closed the connection.
+    // A cycle of the wave loop: none follows once a failure has closed the connection,
+    // and neither do the loop's closing writes.
     bool waveCycle = false;
 };
 

@@ -101,9 +101,9 @@ std::vector<TStepRecord> TSessionFixture::RunSession(const TRunPlan& plan) {
 void TSessionFixture::ExpectWorkingConnection() {
     SCOPED_TRACE("after Reload");
     EXPECT_EQ(Form().ui.StaticTextSN->text().toStdString(), kSerialLabel);
-    EXPECT_NE(Form().Connection().DeviceHandle, nullptr);
+    EXPECT_TRUE(Form().Programmer().IsOpen());
     EXPECT_TRUE(Form().Timer1->isActive());
-    EXPECT_EQ(Form().Connection().StatusPending, 0) << "the last reply was read";
+    EXPECT_EQ(Form().Programmer().StatusPending(), 0) << "the last reply was read";
     EXPECT_EQ(PinLabels(Form()), ExpectedUndrivenPinLabels());
     // Converted with the calibration that Reload read.
     EXPECT_EQ(Form().ui.StaticTextReadVDD->text().toStdString(), kVddOffReading);

@@ -4,7 +4,7 @@
 // released and unpowered.
 #include "Session.h"
 
-#include "link/FpgaLoader.h"
+#include "resources/FpgaImage.h"
 #include "sim/ZorvaSim.h"
 #include "ui/MessageBox.h"
 

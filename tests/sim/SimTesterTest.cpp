@@ -3,10 +3,11 @@
 
 #include "bridge/BridgeLibrary.h"
 #include "bridge/DeviceSearch.h"
-#include "link/Calibration.h"
+#include "link/CalibrationRead.h"
 #include "link/FpgaLoader.h"
 #include "link/Protocol.h"
 #include "link/StatusReply.h"
+#include "resources/FpgaImage.h"
 
 #include <QByteArray>
 #include <QFile>
@@ -108,7 +109,9 @@ TEST_F(SimTester, EmbeddedImageConfiguresAndLeavesFifoMode) {
         GTEST_SKIP() << "a real image is embedded; the simulator checks only the placeholder";
     OpenProgrammer();
     zsim_clear_trace();
-    ASSERT_TRUE(LoadFpgaConfiguration(handle_));
+    const auto embedded = BuiltInFpgaImage();
+    ASSERT_TRUE(embedded);
+    ASSERT_TRUE(ConfigureFpga(handle_, embedded->data(), int32_t(embedded->size())));
     EXPECT_EQ(zsim_fpga_configured(), 1);
     EXPECT_EQ(zsim_bit_mode(), 0x40);
 

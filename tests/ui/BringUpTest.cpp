@@ -55,8 +55,8 @@ TEST_F(UiBringUp, StartConfiguresResetsAndReadsCalibrationThenPolls) {
     EXPECT_EQ(TWrite(calibration.end() - 6, calibration.end()),
               (TWrite{0x21, 0x80, 0x81, 0x87, 0x93, 0x25}));
     EXPECT_TRUE(form.Timer1->isActive());
-    EXPECT_EQ(form.Connection().StatusPending, 0);
-    EXPECT_EQ(form.Connection().Calibration.VddRaw5V, 862) << "the simulator's calibration";
+    EXPECT_EQ(form.Programmer().StatusPending(), 0);
+    EXPECT_EQ(form.Programmer().Calibration().VddRaw5V, 862) << "the simulator's calibration";
     EXPECT_EQ(form.ui.StaticTextSN->text(), kDefaultSerialLabel);
 }
 
@@ -65,7 +65,7 @@ TEST_F(UiBringUp, ConfigurationFailingTellsThenCloses) {
     TForm1& form = CreateForm();
     ExpectOneMessageBeforeClose("OpenDevice: ZORVA configuration failed");
     EXPECT_EQ(CallsSince(0).back(), "FT_Close");
-    EXPECT_EQ(form.Connection().DeviceHandle, nullptr);
+    EXPECT_FALSE(form.Programmer().IsOpen());
     EXPECT_FALSE(form.Timer1->isActive());
     EXPECT_EQ(form.ui.StaticTextSN->text(), kNotConnectedLabel);
     const TWrites writes = WritesSince(0);
@@ -79,7 +79,7 @@ TEST_F(UiBringUp, ResetWordFailingTellsThenCloses) {
     const auto calls = CallsSince(0);
     EXPECT_EQ(calls.back(), "FT_Close");
     EXPECT_EQ(WritesSince(0).back(), kResetWord) << "no calibration request after it";
-    EXPECT_EQ(form.Connection().DeviceHandle, nullptr);
+    EXPECT_FALSE(form.Programmer().IsOpen());
     EXPECT_FALSE(form.Timer1->isActive());
     EXPECT_EQ(form.ui.StaticTextSN->text(), kNotConnectedLabel);
 }
@@ -91,18 +91,18 @@ TEST_F(UiBringUp, CalibrationFailingGoesOnWithThePreviousPoints) {
     EXPECT_EQ(TakeMessages(), Messages{});
     EXPECT_TRUE(form.Timer1->isActive());
     EXPECT_EQ(form.ui.StaticTextSN->text(), kDefaultSerialLabel);
-    EXPECT_EQ(form.Connection().Calibration.VddRaw5V, 0) << "never read in this run";
+    EXPECT_EQ(form.Programmer().Calibration().VddRaw5V, 0) << "never read in this run";
 
     OnTraceLine({});
     Reload();
-    EXPECT_EQ(form.Connection().Calibration.VddRaw5V, 862);
+    EXPECT_EQ(form.Programmer().Calibration().VddRaw5V, 862);
     configuredWrites_ = 0;
     FailConfiguredWrite(2);
     Reload();
     EXPECT_EQ(TakeMessages(), Messages{});
     EXPECT_TRUE(form.Timer1->isActive());
-    EXPECT_EQ(form.Connection().Calibration.VddRaw5V, 862);
-    EXPECT_EQ(form.Connection().Calibration.VppDac20V, 3785);
+    EXPECT_EQ(form.Programmer().Calibration().VddRaw5V, 862);
+    EXPECT_EQ(form.Programmer().Calibration().VppDac20V, 3785);
 }
 
 TEST_F(UiBringUp, ReloadWhileConnectedClosesFirstAndResetsChangedControls) {
@@ -222,7 +222,7 @@ TEST_F(UiShutdown, ClosingConnectedReleasesPinsPowerAndResets) {
     EXPECT_EQ(WritesSince(mark), (TWrites{kAllZBurstBytes, kAllPowerOff, kResetWord}));
     EXPECT_EQ(CallsSince(mark), std::vector<std::string>(3, "FT_Write")) << "no FT_Close";
     EXPECT_FALSE(form.isVisible());
-    EXPECT_NE(form.Connection().DeviceHandle, nullptr);
+    EXPECT_TRUE(form.Programmer().IsOpen());
     EXPECT_EQ(TakeMessages(), Messages{});
 }
 

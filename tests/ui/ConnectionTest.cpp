@@ -24,7 +24,7 @@ TEST_F(UiConnection, OpensTheOneProgrammerAndShowsItsSerial) {
         zsim_add_device(kProgrammerVid, kProgrammerPid, c.serial, 1);
         TForm1& form = CreateForm();
         EXPECT_EQ(form.ui.StaticTextSN->text(), c.label) << c.serial;
-        EXPECT_NE(form.Connection().DeviceHandle, nullptr) << c.serial;
+        EXPECT_TRUE(form.Programmer().IsOpen()) << c.serial;
         EXPECT_TRUE(form.Timer1->isActive()) << c.serial;
     }
     EXPECT_EQ(TakeMessages(), Messages{});
@@ -36,7 +36,7 @@ TEST_F(UiConnection, SerialThatIsNoHexNumberReadsNotConnectedButRuns) {
     TForm1& form = CreateForm();
     EXPECT_EQ(TakeMessages(), Messages{});
     EXPECT_EQ(form.ui.StaticTextSN->text(), kNotConnectedLabel);
-    EXPECT_NE(form.Connection().DeviceHandle, nullptr);
+    EXPECT_TRUE(form.Programmer().IsOpen());
     EXPECT_TRUE(form.Timer1->isActive());
 }
 
@@ -45,13 +45,13 @@ TEST_F(UiConnection, NoProgrammer) {
     TForm1& form = CreateForm();
     EXPECT_EQ(TakeMessages(), Messages{"OpenDevice: Open failed"});
     EXPECT_EQ(form.ui.StaticTextSN->text(), kNotConnectedLabel);
-    EXPECT_EQ(form.Connection().DeviceHandle, nullptr);
+    EXPECT_FALSE(form.Programmer().IsOpen());
     EXPECT_FALSE(form.Timer1->isActive());
 
     // Every sending control then tells the operator, and nothing is written.
     const size_t mark = Mark();
     form.ui.RadioGroupLED->SetItemIndex(2);
-    EXPECT_FALSE(form.SendByte(0x20));
+    EXPECT_FALSE(form.Programmer().SendByte(0x20));
     EXPECT_EQ(TakeMessages(), Messages(2, "Programmer not opened (configured)!"));
     EXPECT_EQ(CallsSince(mark), std::vector<std::string>{});
     EXPECT_EQ(form.ui.StaticTextSN->text(), kNotConnectedLabel);
@@ -67,7 +67,7 @@ TEST_F(UiConnection, TwoProgrammersOpenNothing) {
     TForm1& form = CreateForm();
     EXPECT_EQ(TakeMessages(), Messages{"Connect only one ZORVA programmer!"});
     EXPECT_EQ(opensBeforeSearchEnds, 2u) << "only the search's own look at each device";
-    EXPECT_EQ(form.Connection().DeviceHandle, nullptr);
+    EXPECT_FALSE(form.Programmer().IsOpen());
     EXPECT_EQ(form.ui.StaticTextSN->text(), kNotConnectedLabel);
     EXPECT_EQ(WritesSince(0), TWrites{});
 }
@@ -83,7 +83,7 @@ TEST_F(UiConnection, OpenFailing) {
     TForm1& form = CreateForm();
     EXPECT_EQ(opens, 2);
     EXPECT_EQ(TakeMessages(), Messages{"OpenDevice: Open failed"});
-    EXPECT_EQ(form.Connection().DeviceHandle, nullptr);
+    EXPECT_FALSE(form.Programmer().IsOpen());
     EXPECT_EQ(form.ui.StaticTextSN->text(), kNotConnectedLabel);
     EXPECT_FALSE(form.Timer1->isActive());
     EXPECT_EQ(WritesSince(0), TWrites{});
@@ -99,13 +99,13 @@ TEST_F(UiConnection, FailedOrShortWriteClosesFirstThenTells) {
         const size_t mark = Mark();
         arm(1);
         const uint8_t burst[] = {0x20, 0x80, 0x90, 0xA0, 0xF0};
-        EXPECT_FALSE(form.SendBytes(burst, sizeof burst));
+        EXPECT_FALSE(form.Programmer().SendBytes(burst, sizeof burst));
         ExpectOneMessageAfterClose("Communication error!");
         EXPECT_EQ(CallsSince(mark), (std::vector<std::string>{"FT_Write", "FT_Close"}));
         EXPECT_EQ(WritesSince(mark), TWrites{kAllZBurstBytes});
 
         // The next write of the same action finds no connection.
-        EXPECT_FALSE(form.SendByte(0x15));
+        EXPECT_FALSE(form.Programmer().SendByte(0x15));
         EXPECT_EQ(TakeMessages(), Messages{"Programmer not opened (configured)!"});
         EXPECT_EQ(WritesSince(mark).size(), 1u);
     }
@@ -114,9 +114,9 @@ TEST_F(UiConnection, FailedOrShortWriteClosesFirstThenTells) {
 TEST_F(UiConnection, SendsWriteExactlyTheirBytes) {
     TForm1& form = CreateForm();
     const size_t mark = Mark();
-    EXPECT_TRUE(form.SendByte(0x15));
+    EXPECT_TRUE(form.Programmer().SendByte(0x15));
     const uint8_t word[] = {0x21, 0x80, 0x80, 0x81, 0x92};
-    EXPECT_TRUE(form.SendBytes(word, sizeof word));
+    EXPECT_TRUE(form.Programmer().SendBytes(word, sizeof word));
     EXPECT_EQ(WritesSince(mark), (TWrites{{0x15}, kErrorClear}));
     EXPECT_EQ(TakeMessages(), Messages{});
 }

@@ -240,7 +240,7 @@ TEST_F(UiControls, FailedFirstWriteStopsTheHandler) {
         c.act(Form().ui);
         EXPECT_EQ(WritesSince(mark), TWrites{c.attempted}) << c.what;
         EXPECT_EQ(TakeMessages(), Messages{"Communication error!"}) << c.what;
-        EXPECT_EQ(Form().Connection().DeviceHandle, nullptr) << c.what;
+        EXPECT_FALSE(Form().Programmer().IsOpen()) << c.what;
     }
     EXPECT_EQ(zsim_vdd_on(), 0);
     NewForm();

@@ -28,7 +28,7 @@ void TFormFixture::SetUp() {
         shown.text = text.toStdString();
         // Form1, not form_: a box may appear while CreateForm1 is still running.
         if (Form1) {
-            shown.deviceOpen = Form1->Connection().DeviceHandle != nullptr;
+            shown.deviceOpen = Form1->Programmer().IsOpen();
             shown.pollTimerOn = Form1->Timer1->isActive();
             shown.serialLabel = Form1->ui.StaticTextSN->text().toStdString();
         }
@@ -103,7 +103,7 @@ void TFormFixture::ExpectOneMessageBeforeClose(const std::string& text) {
     EXPECT_EQ(shown[0].text, text);
     EXPECT_TRUE(shown[0].deviceOpen);
     EXPECT_FALSE(shown[0].pollTimerOn);
-    EXPECT_EQ(form_->Connection().DeviceHandle, nullptr) << "closed after the message";
+    EXPECT_FALSE(form_->Programmer().IsOpen()) << "closed after the message";
 }
 
 size_t TFormFixture::Mark() const {

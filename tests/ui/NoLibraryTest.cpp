@@ -27,7 +27,7 @@ TEST(UiNoLibrary, StartTellsAndStaysNotConnected) {
     SetMessageFunction({});
     EXPECT_EQ(messages, std::vector<std::string>{"Cannot load ftd2xx.dll library"});
     EXPECT_EQ(form->ui.StaticTextSN->text(), "ZORVA SN: Not connected");
-    EXPECT_EQ(form->Connection().DeviceHandle, nullptr);
+    EXPECT_FALSE(form->Programmer().IsOpen());
     EXPECT_FALSE(form->Timer1->isActive());
 }
 

@@ -37,7 +37,7 @@ class UiPoller : public TFormFixture {
         zsim_add_stray_bytes(reply.data(), reply.size());
     }
     void SetBitMode(uint8_t mode) {
-        BridgeEntryPoints().FT_SetBitMode(Form().Connection().DeviceHandle, 0, mode);
+        BridgeEntryPoints().FT_SetBitMode(zsim_open_handle(), 0, mode);
     }
     std::vector<std::string> PinLabels() {
         std::vector<std::string> texts;
@@ -76,7 +76,7 @@ TEST_F(UiPoller, RequestsReadsAndShowsAReply) {
     Tick();
     EXPECT_EQ(WritesSince(mark), TWrites{kStatusRequestBytes});
     EXPECT_EQ(Reads(), std::vector<std::string>{"FT_Read, 9"});
-    EXPECT_EQ(form.Connection().StatusPending, 0);
+    EXPECT_EQ(form.Programmer().StatusPending(), 0);
     EXPECT_EQ(PinLabels(),
               (std::vector<std::string>{"Pin D: 1", "Pin C: 0", "Pin I: 1", "Pin L: 0", "Pin P: 0",
                                         "Pin R: 1", "Pin S: 0", "Pin T: 1"}));
@@ -143,12 +143,12 @@ TEST_F(UiPoller, ReplyInPiecesIsReadOnceWhole) {
     Tick();
     EXPECT_EQ(form.ui.StaticTextD->text(), "before");
     EXPECT_EQ(Reads(), std::vector<std::string>{});
-    EXPECT_EQ(form.Connection().StatusPending, 9);
+    EXPECT_EQ(form.Programmer().StatusPending(), 9);
     Tick();
     EXPECT_EQ(Reads(), std::vector<std::string>{"FT_Read, 9"});
     EXPECT_EQ(WritesSince(mark), TWrites{kStatusRequestBytes}) << "one request outstanding";
     EXPECT_NE(form.ui.StaticTextD->text(), "before");
-    EXPECT_EQ(form.Connection().StatusPending, 0);
+    EXPECT_EQ(form.Programmer().StatusPending(), 0);
 }
 
 struct TFaultCase {
@@ -206,7 +206,7 @@ TEST_F(UiPoller, FaultReports) {
         EXPECT_EQ(Form().ui.StaticTextD->text(), "kept");
         EXPECT_EQ(Form().ui.StaticTextButton->text(), "kept");
         EXPECT_EQ(Form().ui.StaticTextReadVDD->text(), "kept");
-        EXPECT_EQ(Form().Connection().ErrorDisplayCounter, 0);
+        EXPECT_EQ(Form().ErrorDisplayCounter(), 0);
         EXPECT_EQ(TakeMessages(), Messages{});
     }
 }
@@ -275,7 +275,7 @@ TEST_F(UiPoller, MoreThanAReplyQueuedIsDroppedAndAskedAgain) {
     const size_t mark = Mark();
     Tick();
     EXPECT_EQ(Reads(), std::vector<std::string>{"FT_Read, C"}) << "12 bytes drained";
-    EXPECT_EQ(form.Connection().StatusPending, 0);
+    EXPECT_EQ(form.Programmer().StatusPending(), 0);
     EXPECT_EQ(form.ui.StaticTextD->text(), "before");
     EXPECT_EQ(zsim_queued_bytes(), 0u);
     Tick();
@@ -295,10 +295,10 @@ TEST_F(UiPoller, AReplyThatNeverCompletesIsDroppedAfterTenTicks) {
     for (int tick = 1; tick <= 9; ++tick)
         Tick();
     EXPECT_EQ(Reads(), std::vector<std::string>{});
-    EXPECT_EQ(form.Connection().StatusPending, 9);
+    EXPECT_EQ(form.Programmer().StatusPending(), 9);
     Tick();
     EXPECT_EQ(Reads(), std::vector<std::string>{"FT_Read, 3"});
-    EXPECT_EQ(form.Connection().StatusPending, 0);
+    EXPECT_EQ(form.Programmer().StatusPending(), 0);
     EXPECT_EQ(WritesSince(mark), TWrites{kStatusRequestBytes});
 
     SetBitMode(kFifoMode);

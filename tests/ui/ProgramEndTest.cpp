@@ -5,7 +5,7 @@
 
 #include "bridge/BridgeLibrary.h"
 #include "sim/ZorvaSim.h"
-#include "ui/ProgramExit.h"
+#include "link/Programmer.h"
 #include "ui/QuitSignals.h"
 
 #include <QCoreApplication>
@@ -22,12 +22,12 @@ TEST_F(UiProgramEnd, LibraryStaysLoadedWhileTheDeviceIsOpen) {
     TForm1& form = CreateForm();
     form.show();
     form.close(); // the shutdown leaves the handle open
-    ASSERT_NE(form.Connection().DeviceHandle, nullptr);
-    ReleaseBridgeLibraryAtExit(form);
+    ASSERT_TRUE(form.Programmer().IsOpen());
+    ReleaseBridgeLibraryAtExit(form.Programmer());
     EXPECT_TRUE(BridgeLibraryLoaded());
 
     form.CloseDevice();
-    ReleaseBridgeLibraryAtExit(form);
+    ReleaseBridgeLibraryAtExit(form.Programmer());
     EXPECT_FALSE(BridgeLibraryLoaded());
 }
 
@@ -35,7 +35,7 @@ TEST_F(UiProgramEnd, LibraryReleasedWhenNoProgrammerWasFound) {
     zsim_clear_devices();
     TForm1& form = CreateForm();
     ASSERT_TRUE(BridgeLibraryLoaded());
-    ReleaseBridgeLibraryAtExit(form);
+    ReleaseBridgeLibraryAtExit(form.Programmer());
     EXPECT_FALSE(BridgeLibraryLoaded());
 }
 

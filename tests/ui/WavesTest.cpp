@@ -134,7 +134,7 @@ TEST_F(UiWaves, FailedLedWriteIsReportedOnce) {
     Form().ui.RadioGroupLED->ItemButton(1)->click();
     EXPECT_EQ(WritesSince(mark_), (TWrites{{0x21, 0x84, 0x86, 0x83, 0x91}}));
     EXPECT_EQ(TakeMessages(), Messages{"Communication error!"});
-    EXPECT_EQ(Form().Connection().DeviceHandle, nullptr);
+    EXPECT_FALSE(Form().Programmer().IsOpen());
 }
 
 TEST_F(UiWaves, StoppingReleasesThePinsAndRestoresTheCombos) {
@@ -210,7 +210,8 @@ TEST_F(UiWaves, FailedWriteEndsTheLoop) {
         {"first low burst", 1, {kLowBurst}, {"Communication error!"}},
         {"first pause", 2, {kLowBurst, kTickPause}, {"Communication error!", kNotOpened}},
         {"high burst", 3, {kLowBurst, kTickPause, kHighBurst}, {"Communication error!"}},
-        {"second pause", 4, kCycle, {"Communication error!", kNotOpened}},
+        // Closed inside the loop: the loop ends with no release burst to complain about.
+        {"second pause", 4, kCycle, {"Communication error!"}},
         {"later low burst", 9, Join({Cycles(2), {kLowBurst}}), {"Communication error!"}},
     };
     for (const TCase& c : cases) {
@@ -220,7 +221,7 @@ TEST_F(UiWaves, FailedWriteEndsTheLoop) {
         EXPECT_EQ(WritesSince(mark_), c.writes) << c.what;
         EXPECT_EQ(TakeMessages(), c.messages) << c.what;
         EXPECT_FALSE(Form().ui.CheckWaves->isChecked()) << c.what;
-        EXPECT_EQ(Form().Connection().DeviceHandle, nullptr) << c.what;
+        EXPECT_FALSE(Form().Programmer().IsOpen()) << c.what;
     }
 }
 
@@ -288,9 +289,10 @@ TEST_F(UiWaves, WindowClosedDuringWavesEndsWithReleasedPins) {
     EXPECT_EQ(TakeMessages(), Messages{});
 }
 
-// "Reload" inside the loop: the loop's closing writes go to the newly opened
-// programmer, whose combos the control reset has set to "Z".
-TEST_F(UiWaves, ReloadDuringWavesFinishesOnTheNewConnection) {
+// "Reload" inside the loop: the connection the loop drove is gone, so the loop ends
+// without closing writes; the newly opened programmer was brought up released, and the
+// control reset has set its combos to "Z".
+TEST_F(UiWaves, ReloadDuringWavesEndsWithoutClosingWrites) {
     Choose(Form().ui.ComboBoxD, 2);
     const size_t mark = Mark();
     AfterCycles(1, [this] { Form().ui.Button_Configure->click(); });
@@ -302,14 +304,13 @@ TEST_F(UiWaves, ReloadDuringWavesFinishesOnTheNewConnection) {
     EXPECT_NE(std::find(close, calls.end(), "FT_Open"), calls.end());
 
     const TWrites writes = WritesSince(mark);
-    ASSERT_GE(writes.size(), 14u);
+    ASSERT_GE(writes.size(), 5u);
     EXPECT_EQ(TWrites(writes.begin(), writes.begin() + 4), Cycles(1));
-    // The bring-up ends with the calibration request; the control reset writes nothing.
-    const TWrites tail(writes.end() - 10, writes.end());
-    EXPECT_EQ(tail[0].size(), kCalibrationRequestSize);
-    EXPECT_EQ(TWrites(tail.begin() + 1, tail.end()), Join({{kAllZBurstBytes}, kRestoreAllZ}));
+    // The bring-up ends with the calibration request; the control reset writes nothing,
+    // and neither does the loop.
+    EXPECT_EQ(writes.back().size(), kCalibrationRequestSize);
     EXPECT_EQ(Form().ui.StaticTextSN->text(), kDefaultSerialLabel);
-    EXPECT_NE(Form().Connection().DeviceHandle, nullptr);
+    EXPECT_TRUE(Form().Programmer().IsOpen());
     EXPECT_EQ(zsim_pin_drive(0), 0);
     EXPECT_EQ(TakeMessages(), Messages{});
 }
