@@ -82,3 +82,62 @@ TEST_F(SimEnvironment, UnplugAfterSomePolls) {
 }
 
 } // namespace
+
+namespace {
+
+struct MalformedCase {
+    const char* name;
+    const char* variable;
+    const char* value;
+};
+
+void PrintTo(const MalformedCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class SimMalformedFault : public SimTest, public ::testing::WithParamInterface<MalformedCase> {};
+
+// Any part of these values, armed, would change the probe's reply: D is driven high
+// over pull-downs, so a stuck D or T, a short of D to C, or a supply error shows.
+TEST_P(SimMalformedFault, IsReportedAndNotArmed) {
+    const MalformedCase& c = GetParam();
+    EXPECT_EQ(ResetWithEnvironment({{c.variable, c.value}}),
+              std::string("zorva-sim: ignoring ") + c.variable + "=\"" + c.value + "\"\n");
+    BringUp();
+    Write(simbytes::Join({simbytes::DacSet(0, 2284), simbytes::DacSet(1, 2281),
+                          simbytes::Word(0x94, 0x0F), {0x15, 0x85, 0x95, 0xA5, 0xB5},
+                          {0x20, 0x83, 0x90, 0xA0, 0xF0}}));
+    EXPECT_EQ(Exchange(kStatusPoll), (Bytes{0x01, 0x00, 0x00, 0x04, 0x3D, 0x04, 0x48, 0x00, 0x22}));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, SimMalformedFault,
+    ::testing::Values(MalformedCase{"StuckUnknownPin", "ZORVA_SIM_STUCK", "D0,X1"},
+                      MalformedCase{"StuckLevelTwo", "ZORVA_SIM_STUCK", "T1,D2"},
+                      MalformedCase{"StuckPinTwice", "ZORVA_SIM_STUCK", "T1,T0"},
+                      MalformedCase{"StuckWithoutLevel", "ZORVA_SIM_STUCK", "D"},
+                      MalformedCase{"StuckLevelTooLong", "ZORVA_SIM_STUCK", "D00"},
+                      MalformedCase{"StuckWrongSeparator", "ZORVA_SIM_STUCK", "D0;T1"},
+                      MalformedCase{"StuckTrailingComma", "ZORVA_SIM_STUCK", "T1,"},
+                      MalformedCase{"ShortPinToItself", "ZORVA_SIM_SHORT", "D-C,D-D"},
+                      MalformedCase{"ShortUnknownPin", "ZORVA_SIM_SHORT", "D-C,D-X"},
+                      MalformedCase{"ShortWithoutDash", "ZORVA_SIM_SHORT", "DC"},
+                      MalformedCase{"ShortOfThree", "ZORVA_SIM_SHORT", "D-C-I"},
+                      MalformedCase{"ShortHalfAPair", "ZORVA_SIM_SHORT", "D-C,I"},
+                      MalformedCase{"ShortTrailingComma", "ZORVA_SIM_SHORT", "D-C,"},
+                      MalformedCase{"GainWithUnit", "ZORVA_SIM_VDD_GAIN", "1.05x"},
+                      MalformedCase{"GainNegative", "ZORVA_SIM_VDD_GAIN", "-1"},
+                      MalformedCase{"GainNotANumber", "ZORVA_SIM_VDD_GAIN", "nan"},
+                      MalformedCase{"GainInfinite", "ZORVA_SIM_VPP_GAIN", "inf"},
+                      MalformedCase{"GainEmpty", "ZORVA_SIM_VPP_GAIN", ""},
+                      MalformedCase{"GainTwoPoints", "ZORVA_SIM_VPP_GAIN", "0.9.1"},
+                      MalformedCase{"OffsetFraction", "ZORVA_SIM_VDD_OFFSET_MV", "12.5"},
+                      MalformedCase{"OffsetWithUnit", "ZORVA_SIM_VDD_OFFSET_MV", "120mV"},
+                      MalformedCase{"OffsetTrailingSpace", "ZORVA_SIM_VPP_OFFSET_MV", "500 "},
+                      MalformedCase{"OffsetNegativeHex", "ZORVA_SIM_VPP_OFFSET_MV", "-0x10"},
+                      MalformedCase{"LoadNegative", "ZORVA_SIM_VPP_LOAD_MA", "-1"},
+                      MalformedCase{"LoadWithUnit", "ZORVA_SIM_VPP_LOAD_MA", "15mA"},
+                      MalformedCase{"LoadOutOfRange", "ZORVA_SIM_VPP_LOAD_MA", "1e400"}),
+    CaseName());
+
+} // namespace
