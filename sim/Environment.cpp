@@ -148,11 +148,11 @@ Settings ReadEnvironment() {
     settings.fault = NumberVariable<uint8_t>("ZORVA_SIM_FAULT");
     settings.faultAfterPolls = NumberVariable<uint64_t>("ZORVA_SIM_FAULT_AFTER").value_or(0);
     settings.unplugAfterPolls = NumberVariable<uint64_t>("ZORVA_SIM_UNPLUG_AFTER");
-    settings.stuckPins = Variable("ZORVA_SIM_STUCK", ParseStuckPins).value_or(std::vector<StuckPin>{});
+    settings.stuckPins =
+        Variable("ZORVA_SIM_STUCK", ParseStuckPins).value_or(std::vector<StuckPin>{});
     settings.shorts = Variable("ZORVA_SIM_SHORT", ParseShorts).value_or(std::vector<PinShort>{});
-    settings.supplyErrors = {
-        SupplyErrorVariables("ZORVA_SIM_VDD_GAIN", "ZORVA_SIM_VDD_OFFSET_MV"),
-        SupplyErrorVariables("ZORVA_SIM_VPP_GAIN", "ZORVA_SIM_VPP_OFFSET_MV")};
+    settings.supplyErrors = {SupplyErrorVariables("ZORVA_SIM_VDD_GAIN", "ZORVA_SIM_VDD_OFFSET_MV"),
+                             SupplyErrorVariables("ZORVA_SIM_VPP_GAIN", "ZORVA_SIM_VPP_OFFSET_MV")};
     settings.vppLoadMilliamps = Variable("ZORVA_SIM_VPP_LOAD_MA", ParseAmount);
     return settings;
 }

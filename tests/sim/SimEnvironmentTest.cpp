@@ -81,10 +81,6 @@ TEST_F(SimEnvironment, UnplugAfterSomePolls) {
     EXPECT_EQ(Listed(), 0u);
 }
 
-} // namespace
-
-namespace {
-
 struct MalformedCase {
     const char* name;
     const char* variable;
@@ -97,16 +93,17 @@ void PrintTo(const MalformedCase& c, std::ostream* os) {
 
 class SimMalformedFault : public SimTest, public ::testing::WithParamInterface<MalformedCase> {};
 
-// Any part of these values, armed, would change the probe's reply: D is driven high
-// over pull-downs, so a stuck D or T, a short of D to C, or a supply error shows.
+// D is driven high over pull-downs, so a stuck D or T, a short of D to C or a supply
+// error, if any part of a value armed it, would change the reply.
 TEST_P(SimMalformedFault, IsReportedAndNotArmed) {
     const MalformedCase& c = GetParam();
     EXPECT_EQ(ResetWithEnvironment({{c.variable, c.value}}),
               std::string("zorva-sim: ignoring ") + c.variable + "=\"" + c.value + "\"\n");
     BringUp();
-    Write(simbytes::Join({simbytes::DacSet(0, 2284), simbytes::DacSet(1, 2281),
-                          simbytes::Word(0x94, 0x0F), {0x15, 0x85, 0x95, 0xA5, 0xB5},
-                          {0x20, 0x83, 0x90, 0xA0, 0xF0}}));
+    using namespace simbytes;
+    const Bytes pullAllDown{0x15, 0x85, 0x95, 0xA5, 0xB5};
+    const Bytes driveDHigh{0x20, 0x83, 0x90, 0xA0, 0xF0};
+    Write(Join({DacSet(0, 2284), DacSet(1, 2281), Word(0x94, 0x0F), pullAllDown, driveDHigh}));
     EXPECT_EQ(Exchange(kStatusPoll), (Bytes{0x01, 0x00, 0x00, 0x04, 0x3D, 0x04, 0x48, 0x00, 0x22}));
 }
 

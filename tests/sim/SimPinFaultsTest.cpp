@@ -40,14 +40,36 @@ struct BoardCase {
     // The same faults for the control calls.
     std::vector<PinFault> stuck;
     std::vector<PinFault> shorts;
-    // Pin reads: all pulled up, all pulled down, then D..T each driven high alone
-    // over the pull-downs.
-    std::vector<Bytes> expected;
+    // The pin reads (DCIL, PRST) in order: all pulled up, all pulled down, then D..T
+    // each driven high alone over the pull-downs.
+    Bytes expected;
 };
 
 void PrintTo(const BoardCase& c, std::ostream* os) {
     *os << c.name;
 }
+
+// The pin reads (DCIL, PRST) of the self-test, board by board.
+const Bytes kHealthyReads{0x0F, 0x0F, 0x00, 0x00, 0x01, 0x00, 0x02, 0x00, 0x04, 0x00,
+                          0x08, 0x00, 0x00, 0x01, 0x00, 0x02, 0x00, 0x04, 0x00, 0x08};
+const Bytes kDLowTHighReads{0x0E, 0x0F, 0x00, 0x08, 0x00, 0x08, 0x02, 0x08, 0x04, 0x08,
+                            0x08, 0x08, 0x00, 0x09, 0x00, 0x0A, 0x00, 0x0C, 0x00, 0x08};
+const Bytes kDcShortReads{0x0F, 0x0F, 0x00, 0x00, 0x03, 0x00, 0x03, 0x00, 0x04, 0x00,
+                          0x08, 0x00, 0x00, 0x01, 0x00, 0x02, 0x00, 0x04, 0x00, 0x08};
+// D-C and C-I make one net of three pins.
+const Bytes kChainReads{0x0F, 0x0F, 0x00, 0x00, 0x07, 0x00, 0x07, 0x00, 0x07, 0x00,
+                        0x08, 0x00, 0x00, 0x09, 0x00, 0x02, 0x00, 0x04, 0x00, 0x09};
+// L's input reads 1 whatever happens, but L still drives P when it is driven.
+const Bytes kStuckAndShortReads{0x0F, 0x0F, 0x08, 0x00, 0x09, 0x00, 0x0A, 0x00, 0x0C, 0x00,
+                                0x08, 0x01, 0x08, 0x01, 0x08, 0x02, 0x08, 0x04, 0x08, 0x08};
+
+const BoardCase kBoards[] = {
+    {"Healthy", "", "", {}, {}, kHealthyReads},
+    {"DStuckLowTStuckHigh", "D0,T1", nullptr, {{D, 0}, {T, 1}}, {}, kDLowTHighReads},
+    {"DShortedToC", nullptr, "D-C", {}, {{D, C}}, kDcShortReads},
+    {"ShortChainAndAPair", nullptr, "D-C,c-i,P-T", {}, {{D, C}, {C, I}, {P, T}}, kChainReads},
+    {"StuckPinShortedToAnother", "l1", "L-P", {{L, 1}}, {{L, P}}, kStuckAndShortReads},
+};
 
 class SimPinSelfTest : public SimTest,
                        public ::testing::WithParamInterface<std::tuple<BoardCase, Route>> {
@@ -68,104 +90,21 @@ class SimPinSelfTest : public SimTest,
         for (PinFault f : board.shorts)
             zsim_short_pins(f.pin, f.value);
     }
-
-    std::vector<Bytes> RunSelfTest() {
-        Write(Join({DacSet(0, 2284), Word(0x94, 3)})); // VDD 3.3 V on
-        std::vector<Bytes> replies{Exchange(Join({kPullAllUp, kReadPins})),
-                                   Exchange(Join({kPullAllDown, kReadPins}))};
-        for (int pin = D; pin <= T; ++pin)
-            replies.push_back(Exchange(Join({DriveAloneHigh(pin), kReadPins})));
-        return replies;
-    }
 };
 
 TEST_P(SimPinSelfTest, PinReadsShowTheFault) {
-    EXPECT_EQ(RunSelfTest(), std::get<0>(GetParam()).expected);
+    Bytes selfTest = Join({DacSet(0, 2284), Word(0x94, 3), // VDD 3.3 V on
+                           kPullAllUp, kReadPins, kPullAllDown, kReadPins});
+    for (int pin = D; pin <= T; ++pin)
+        selfTest = Join({selfTest, DriveAloneHigh(pin), kReadPins});
+    EXPECT_EQ(Exchange(selfTest), std::get<0>(GetParam()).expected);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Boards, SimPinSelfTest,
-    ::testing::Combine(
-        ::testing::Values(
-            BoardCase{"Healthy",
-                      "",
-                      "",
-                      {},
-                      {},
-                      {{0x0F, 0x0F},
-                       {0x00, 0x00},
-                       {0x01, 0x00},
-                       {0x02, 0x00},
-                       {0x04, 0x00},
-                       {0x08, 0x00},
-                       {0x00, 0x01},
-                       {0x00, 0x02},
-                       {0x00, 0x04},
-                       {0x00, 0x08}}},
-            BoardCase{"DStuckLowTStuckHigh",
-                      "D0,T1",
-                      nullptr,
-                      {{D, 0}, {T, 1}},
-                      {},
-                      {{0x0E, 0x0F},
-                       {0x00, 0x08},
-                       {0x00, 0x08},
-                       {0x02, 0x08},
-                       {0x04, 0x08},
-                       {0x08, 0x08},
-                       {0x00, 0x09},
-                       {0x00, 0x0A},
-                       {0x00, 0x0C},
-                       {0x00, 0x08}}},
-            BoardCase{"DShortedToC",
-                      nullptr,
-                      "D-C",
-                      {},
-                      {{D, C}},
-                      {{0x0F, 0x0F},
-                       {0x00, 0x00},
-                       {0x03, 0x00},
-                       {0x03, 0x00},
-                       {0x04, 0x00},
-                       {0x08, 0x00},
-                       {0x00, 0x01},
-                       {0x00, 0x02},
-                       {0x00, 0x04},
-                       {0x00, 0x08}}},
-            // D-C and C-I make one net of three pins.
-            BoardCase{"ChainOfShortsAndAnotherPair",
-                      nullptr,
-                      "D-C,c-i,P-T",
-                      {},
-                      {{D, C}, {C, I}, {P, T}},
-                      {{0x0F, 0x0F},
-                       {0x00, 0x00},
-                       {0x07, 0x00},
-                       {0x07, 0x00},
-                       {0x07, 0x00},
-                       {0x08, 0x00},
-                       {0x00, 0x09},
-                       {0x00, 0x02},
-                       {0x00, 0x04},
-                       {0x00, 0x09}}},
-            // L's input reads 1 whatever happens, but it still drives P when driven.
-            BoardCase{"StuckPinShortedToAnother",
-                      "l1",
-                      "L-P",
-                      {{L, 1}},
-                      {{L, P}},
-                      {{0x0F, 0x0F},
-                       {0x08, 0x00},
-                       {0x09, 0x00},
-                       {0x0A, 0x00},
-                       {0x0C, 0x00},
-                       {0x08, 0x01},
-                       {0x08, 0x01},
-                       {0x08, 0x02},
-                       {0x08, 0x04},
-                       {0x08, 0x08}}}),
-        ::testing::Values(Route::ControlCalls, Route::Environment)),
-    CaseAndRouteName());
+INSTANTIATE_TEST_SUITE_P(Boards, SimPinSelfTest,
+                         ::testing::Combine(::testing::ValuesIn(kBoards),
+                                            ::testing::Values(Route::ControlCalls,
+                                                              Route::Environment)),
+                         CaseAndRouteName());
 
 class SimPinFaults : public SimTest {
   protected:
