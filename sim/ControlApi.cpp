@@ -5,6 +5,7 @@
 #include "Instance.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <mutex>
 
@@ -35,6 +36,10 @@ Programmer& ProgrammerOf(Device& device) {
 
 bool ValidPin(int pin) {
     return pin >= 0 && pin < zsim::kPinCount;
+}
+
+bool ValidAmount(double amount) {
+    return std::isfinite(amount) && amount >= 0;
 }
 
 } // namespace
@@ -132,6 +137,32 @@ ZSIM_EXPORT void zsim_set_pin_input(int pin, int level) {
 
 ZSIM_EXPORT void zsim_set_memory(uint8_t address, uint8_t value) {
     OnCurrent([&](Device& device) { ProgrammerOf(device).GetMemory().SetByte(address, value); });
+}
+
+ZSIM_EXPORT void zsim_set_pin_stuck(int pin, int level) {
+    if (ValidPin(pin))
+        OnCurrent([&](Device& device) { ProgrammerOf(device).SetPinStuck(pin, level); });
+}
+
+ZSIM_EXPORT void zsim_short_pins(int pin, int otherPin) {
+    if (ValidPin(pin) && ValidPin(otherPin) && pin != otherPin)
+        OnCurrent([&](Device& device) { ProgrammerOf(device).ShortPins(pin, otherPin); });
+}
+
+ZSIM_EXPORT void zsim_clear_shorts(void) {
+    OnCurrent([](Device& device) { ProgrammerOf(device).ClearShorts(); });
+}
+
+ZSIM_EXPORT void zsim_set_supply_error(int supply, double gain, int offsetMillivolts) {
+    if ((supply == 0 || supply == 1) && ValidAmount(gain))
+        OnCurrent([&](Device& device) {
+            ProgrammerOf(device).SetSupplyError(supply, {gain, offsetMillivolts});
+        });
+}
+
+ZSIM_EXPORT void zsim_set_vpp_load(double milliamps) {
+    if (ValidAmount(milliamps))
+        OnCurrent([&](Device& device) { ProgrammerOf(device).SetVppLoad(milliamps); });
 }
 
 ZSIM_EXPORT int zsim_fpga_configured(void) {

@@ -1,6 +1,8 @@
 #include "Environment.h"
 
+#include <cctype>
 #include <charconv>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <string_view>
@@ -61,14 +63,75 @@ std::vector<DeviceEntry> ParseDevices(std::string_view text) {
     return devices;
 }
 
-template <typename T> std::optional<T> NumberVariable(const char* name) {
+// A decimal fraction, finite and not negative.
+std::optional<double> ParseAmount(std::string_view text) {
+    double value = 0;
+    auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (error != std::errc() || end != text.data() + text.size() || text.empty() ||
+        !std::isfinite(value) || value < 0)
+        return std::nullopt;
+    return value;
+}
+
+// A pin by its letter, D C I L P R S T in either case.
+std::optional<int> ParsePin(char letter) {
+    constexpr std::string_view kLetters = "DCILPRST";
+    size_t at = kLetters.find(char(std::toupper(static_cast<unsigned char>(letter))));
+    return at == kLetters.npos ? std::nullopt : std::optional<int>(int(at));
+}
+
+// "D0,T1": a pin letter and the level it is stuck at; a pin at most once.
+std::optional<std::vector<StuckPin>> ParseStuckPins(std::string_view text) {
+    std::vector<StuckPin> stuck;
+    if (text.empty())
+        return stuck;
+    unsigned listed = 0;
+    for (std::string_view entry : Split(text, ',')) {
+        std::optional<int> pin = entry.size() == 2 ? ParsePin(entry[0]) : std::nullopt;
+        if (!pin || (entry[1] != '0' && entry[1] != '1') || (listed >> *pin & 1))
+            return std::nullopt;
+        listed |= 1u << *pin;
+        stuck.push_back({*pin, entry[1] - '0'});
+    }
+    return stuck;
+}
+
+// "D-C,I-L": pairs of two different pins.
+std::optional<std::vector<PinShort>> ParseShorts(std::string_view text) {
+    std::vector<PinShort> shorts;
+    if (text.empty())
+        return shorts;
+    for (std::string_view entry : Split(text, ',')) {
+        if (entry.size() != 3 || entry[1] != '-')
+            return std::nullopt;
+        std::optional<int> pin = ParsePin(entry[0]);
+        std::optional<int> otherPin = ParsePin(entry[2]);
+        if (!pin || !otherPin || *pin == *otherPin)
+            return std::nullopt;
+        shorts.push_back({*pin, *otherPin});
+    }
+    return shorts;
+}
+
+// A set variable that parse rejects is reported and left out.
+template <typename Parse>
+auto Variable(const char* name, Parse parse) -> decltype(parse(std::string_view())) {
     const char* text = std::getenv(name);
     if (!text)
         return std::nullopt;
-    auto value = ParseAnyBase<T>(text);
+    auto value = parse(std::string_view(text));
     if (!value)
         std::fprintf(stderr, "zorva-sim: ignoring %s=\"%s\"\n", name, text);
     return value;
+}
+
+template <typename T> std::optional<T> NumberVariable(const char* name) {
+    return Variable(name, ParseAnyBase<T>);
+}
+
+SupplyError SupplyErrorVariables(const char* gainName, const char* offsetName) {
+    return {Variable(gainName, ParseAmount).value_or(1.0),
+            NumberVariable<int>(offsetName).value_or(0)};
 }
 
 } // namespace
@@ -85,6 +148,12 @@ Settings ReadEnvironment() {
     settings.fault = NumberVariable<uint8_t>("ZORVA_SIM_FAULT");
     settings.faultAfterPolls = NumberVariable<uint64_t>("ZORVA_SIM_FAULT_AFTER").value_or(0);
     settings.unplugAfterPolls = NumberVariable<uint64_t>("ZORVA_SIM_UNPLUG_AFTER");
+    settings.stuckPins =
+        Variable("ZORVA_SIM_STUCK", ParseStuckPins).value_or(std::vector<StuckPin>{});
+    settings.shorts = Variable("ZORVA_SIM_SHORT", ParseShorts).value_or(std::vector<PinShort>{});
+    settings.supplyErrors = {SupplyErrorVariables("ZORVA_SIM_VDD_GAIN", "ZORVA_SIM_VDD_OFFSET_MV"),
+                             SupplyErrorVariables("ZORVA_SIM_VPP_GAIN", "ZORVA_SIM_VPP_OFFSET_MV")};
+    settings.vppLoadMilliamps = Variable("ZORVA_SIM_VPP_LOAD_MA", ParseAmount);
     return settings;
 }
 

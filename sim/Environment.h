@@ -1,6 +1,9 @@
 #pragma once
 // The ZORVA_SIM_* environment variables that set the simulator up for runs of
 // the real program.
+#include "Supplies.h"
+
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -15,6 +18,17 @@ struct DeviceEntry {
     bool canOpen = true;
 };
 
+// Pins are numbered 0..7 for D C I L P R S T.
+struct StuckPin {
+    int pin = 0;
+    int level = 0;
+};
+
+struct PinShort {
+    int pin = 0;
+    int otherPin = 0;
+};
+
 struct Settings {
     std::optional<std::vector<DeviceEntry>> devices; // unset: the default programmer
     std::string tracePath;
@@ -23,6 +37,10 @@ struct Settings {
     std::optional<uint8_t> fault;
     uint64_t faultAfterPolls = 0;
     std::optional<uint64_t> unplugAfterPolls;
+    std::vector<StuckPin> stuckPins;
+    std::vector<PinShort> shorts;
+    std::array<SupplyError, 2> supplyErrors; // VDD, VPP
+    std::optional<double> vppLoadMilliamps;
 };
 
 Settings ReadEnvironment();

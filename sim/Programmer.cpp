@@ -61,7 +61,7 @@ void Programmer::RaiseFaultAfter(uint64_t polls, uint8_t report) {
 }
 
 void Programmer::ResetLogic() {
-    supplies_ = Supplies();
+    supplies_.RestartLogic();
     pins_.Release();
     memAddress_ = 0;
     led_ = 0;

@@ -24,7 +24,8 @@ class Programmer {
     void ReadMemory(std::vector<uint8_t>& reply) const;
     void ReadAdc(int channel, std::vector<uint8_t>& reply) const;
 
-    // A new configuration starts the logic afresh; memory and the outside world stay.
+    // A new configuration starts the logic afresh; memory, the outside world and the
+    // board's faults stay.
     void ResetLogic();
 
     // The outside world.
@@ -34,6 +35,13 @@ class Programmer {
     void RaiseFault(uint8_t report) { fault_ = uint8_t(report | 0x80); }
     // Raises report once, when status request number polls + 1 arrives.
     void RaiseFaultAfter(uint64_t polls, uint8_t report);
+
+    // Faults of the board, for a self-test to find.
+    void SetPinStuck(int pin, int level) { pins_.SetStuck(pin, level); }
+    void ShortPins(int pin, int otherPin) { pins_.AddShort(pin, otherPin); }
+    void ClearShorts() { pins_.ClearShorts(); }
+    void SetSupplyError(int supply, SupplyError error) { supplies_.SetError(supply, error); }
+    void SetVppLoad(double milliamps) { supplies_.SetVppLoad(milliamps); }
 
     const Pins& GetPins() const { return pins_; }
     const Supplies& GetSupplies() const { return supplies_; }

@@ -1,5 +1,6 @@
 #include "Simulator.h"
 
+#include "BoardSetup.h"
 #include "D2xxStatus.h"
 #include "Environment.h"
 
@@ -17,16 +18,6 @@ constexpr uint32_t kFlagHighSpeed = 2;
 constexpr uint32_t kDriverVersion = 0x00010000;
 constexpr char kDescription[] = "ZORVA simulated bridge";
 constexpr size_t kDescriptionCapacity = 64;
-
-void ApplySettings(Programmer& programmer, const Settings& settings) {
-    programmer.PressButton(settings.buttonPressed);
-    for (size_t pin = 0; pin < kPinCount && pin < settings.pinInputs.size(); ++pin) {
-        char c = settings.pinInputs[pin];
-        programmer.SetPinInput(int(pin), c == '0' ? 0 : c == '1' ? 1 : -1);
-    }
-    if (settings.fault)
-        programmer.RaiseFaultAfter(settings.faultAfterPolls, *settings.fault);
-}
 
 // Copies text into a fixed field, NUL-ended when it is shorter than the field.
 void CopyText(char* field, size_t capacity, const std::string& text) {
@@ -57,7 +48,7 @@ void Simulator::Reset() {
         devices.Add(0xA600, 0xA003, "A6041234", true);
     }
     for (const auto& device : devices.All())
-        ApplySettings(device->bridge.GetFpga().GetProgrammer(), settings);
+        SetUpBoard(device->bridge.GetFpga().GetProgrammer(), settings);
     unplugAfterPolls_ = settings.unplugAfterPolls;
 }
 

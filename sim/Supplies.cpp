@@ -45,12 +45,27 @@ void Supplies::Off() {
     vppOn_ = false;
 }
 
+void Supplies::RestartLogic() {
+    dac_.fill(0);
+    Off();
+}
+
+// A switched-off supply gives 0 V whatever its error.
+double Supplies::Output(int supply, double setVolts) const {
+    const SupplyError& error = errors_[supply];
+    return std::max(0.0, setVolts * error.gain + error.offsetMillivolts / 1000.0);
+}
+
 double Supplies::VddVolts(const Memory& memory) const {
-    return vddOn_ ? DacVolts(dac_[0], 5, memory.Word(kVddDac0V), memory.Word(kVddDac5V)) : 0;
+    if (!vddOn_)
+        return 0;
+    return Output(0, DacVolts(dac_[0], 5, memory.Word(kVddDac0V), memory.Word(kVddDac5V)));
 }
 
 double Supplies::VppVolts(const Memory& memory) const {
-    return vppOn_ ? DacVolts(dac_[1], 20, memory.Word(kVppDac0V), memory.Word(kVppDac20V)) : 0;
+    if (!vppOn_)
+        return 0;
+    return Output(1, DacVolts(dac_[1], 20, memory.Word(kVppDac0V), memory.Word(kVppDac20V)));
 }
 
 int Supplies::Reading(int channel, const Memory& memory) const {
@@ -62,7 +77,7 @@ int Supplies::Reading(int channel, const Memory& memory) const {
         return ToReading(
             AlongLine(VppVolts(memory), 20, memory.Word(kVppRaw0V), memory.Word(kVppRaw20V)));
     case kAdcCvpp:
-        return ToReading(AlongLine(vppOn_ ? kVppLoadMilliamps : 0, 100, memory.Word(kCvppRaw0mA),
+        return ToReading(AlongLine(vppOn_ ? vppLoadMilliamps_ : 0, 100, memory.Word(kCvppRaw0mA),
                                    memory.Word(kCvppRaw100mA)));
     default:
         return 0;

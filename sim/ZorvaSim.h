@@ -47,6 +47,21 @@ void zsim_press_button(int pressed);
 void zsim_set_pin_input(int pin, int level);            // pin 0..7 = D,C,I,L,P,R,S,T; level -1 = floating
 void zsim_set_memory(uint8_t address, uint8_t value);   // a byte of the programmer's memory
 
+// Faults of the programmer's board, for a self-test to find. They last through
+// reconfigurations and the reset word, until zsim_reset. Calls with a pin outside
+// 0..7, a supply other than 0 or 1, or a negative or non-finite amount do nothing.
+void zsim_set_pin_stuck(int pin, int level);            // the pin reads level (0 or 1)
+                                                        // whatever drives or pulls it;
+                                                        // -1 frees it
+void zsim_short_pins(int pin, int otherPin);            // adds a short; pins shorted in a
+                                                        // chain form one net
+void zsim_clear_shorts(void);
+void zsim_set_supply_error(int supply, double gain,     // supply 0 VDD, 1 VPP: while on it
+                           int offsetMillivolts);       // gives set volts x gain + offset,
+                                                        // never below 0 V; (1.0, 0) heals it
+void zsim_set_vpp_load(double milliamps);               // drawn from VPP while it is on
+                                                        // (2 mA unless set)
+
 // State, for assertions
 int zsim_fpga_configured(void);
 int zsim_bit_mode(void);

@@ -18,7 +18,9 @@ memcheck=(valgrind --tool=memcheck --error-exitcode=1 --leak-check=full
           --errors-for-leak-kinds=definite,indirect,possible --num-callers=40 --quiet)
 export QT_QPA_PLATFORM=offscreen
 unset ZORVA_SIM_DEVICES ZORVA_SIM_TRACE ZORVA_SIM_BUTTON ZORVA_SIM_INPUTS \
-      ZORVA_SIM_FAULT ZORVA_SIM_FAULT_AFTER ZORVA_SIM_UNPLUG_AFTER
+      ZORVA_SIM_FAULT ZORVA_SIM_FAULT_AFTER ZORVA_SIM_UNPLUG_AFTER ZORVA_SIM_STUCK \
+      ZORVA_SIM_SHORT ZORVA_SIM_VDD_GAIN ZORVA_SIM_VDD_OFFSET_MV ZORVA_SIM_VPP_GAIN \
+      ZORVA_SIM_VPP_OFFSET_MV ZORVA_SIM_VPP_LOAD_MA
 
 echo "valgrind: scripted session"
 "${memcheck[@]}" "$session"

@@ -1,30 +1,12 @@
 // The FPGA command stream: framing, pins, supplies, memory, faults, LED.
 #include "SimFixture.h"
+#include "SimStreamBytes.h"
 
 #include <array>
 
 namespace {
 
-const Bytes kStatusRequest{0x24, 0x2C, 0x16, 0x29, 0x80, 0x29, 0x81, 0x29, 0x83};
-
-// The five bytes of a word write, built here from the framing rules.
-Bytes Word(uint8_t a, uint8_t b = 0, uint8_t c = 0) {
-    uint32_t w = a | b << 8 | c << 16;
-    return {0x21, uint8_t(0x80 | ((w >> 21) & 0x07)), uint8_t(0x80 | ((w >> 14) & 0x7F)),
-            uint8_t(0x80 | ((w >> 7) & 0x7F)), uint8_t(0x80 | (w & 0x7F))};
-}
-
-Bytes DacSet(int channel, int code) {
-    return {0x13, uint8_t(0x80 + channel * 0x20 + ((code >> 7) & 0x1F)),
-            uint8_t(0x80 + (code & 0x7F))};
-}
-
-Bytes Join(std::initializer_list<Bytes> parts) {
-    Bytes all;
-    for (const Bytes& part : parts)
-        all.insert(all.end(), part.begin(), part.end());
-    return all;
-}
+using namespace simbytes;
 
 int Reading(const Bytes& reply, size_t first) {
     return (reply[first] & 0x07) << 7 | (reply[first + 1] & 0x7F);
@@ -37,7 +19,7 @@ class SimCommandStream : public SimTest {
         BringUp();
     }
     Bytes Status() {
-        Bytes reply = Exchange(kStatusRequest);
+        Bytes reply = Exchange(kStatusPoll);
         EXPECT_EQ(reply.size(), 9u);
         reply.resize(9);
         return reply;
@@ -290,7 +272,7 @@ TEST_F(SimCommandStream, ResetWordReleasesPinsSwitchesSuppliesAndLedOff) {
 TEST_F(SimCommandStream, StatusRequestSplitByteByByteGivesTheSameReply) {
     zsim_set_pin_input(0, 1);
     Bytes whole = Status();
-    for (uint8_t byte : kStatusRequest)
+    for (uint8_t byte : kStatusPoll)
         Write({byte});
     EXPECT_EQ(ReadQueued(), whole);
 }

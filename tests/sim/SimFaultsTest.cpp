@@ -1,9 +1,10 @@
 // Every fault the tests can arm, one case each: armed, it shows; then it is gone.
 #include "SimFixture.h"
+#include "SimStreamBytes.h"
 
 namespace {
 
-const Bytes kStatusRequest{0x24, 0x2C, 0x16, 0x29, 0x80, 0x29, 0x81, 0x29, 0x83};
+using simbytes::kStatusPoll;
 
 class SimFaultKinds;
 
@@ -31,7 +32,7 @@ class SimFaultKinds : public SimTest, public ::testing::WithParamInterface<Fault
         return FT_Write(handle_, bytes.data(), uint32_t(bytes.size()), written);
     }
     uint32_t QueryStatus(uint32_t* queued) { return FT_GetQueueStatus(handle_, queued); }
-    Bytes Status() { return Exchange(kStatusRequest); }
+    Bytes Status() { return Exchange(kStatusPoll); }
 };
 
 TEST_P(SimFaultKinds, ShowsOnceArmed) {
@@ -122,7 +123,7 @@ void Unplug(SimFaultKinds& t) {
 
 void SplitReply(SimFaultKinds& t) {
     zsim_split_next_reply(2);
-    t.Write(kStatusRequest);
+    t.Write(kStatusPoll);
     uint32_t queued = 0;
     t.QueryStatus(&queued);
     EXPECT_EQ(queued, 5u);

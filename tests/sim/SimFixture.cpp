@@ -47,8 +47,19 @@ Bytes ClockOut(const uint8_t* data, size_t count) {
 void ClearSimEnvironment() {
     for (const char* name :
          {"ZORVA_SIM_DEVICES", "ZORVA_SIM_TRACE", "ZORVA_SIM_BUTTON", "ZORVA_SIM_INPUTS",
-          "ZORVA_SIM_FAULT", "ZORVA_SIM_FAULT_AFTER", "ZORVA_SIM_UNPLUG_AFTER"})
+          "ZORVA_SIM_FAULT", "ZORVA_SIM_FAULT_AFTER", "ZORVA_SIM_UNPLUG_AFTER", "ZORVA_SIM_STUCK",
+          "ZORVA_SIM_SHORT", "ZORVA_SIM_VDD_GAIN", "ZORVA_SIM_VDD_OFFSET_MV", "ZORVA_SIM_VPP_GAIN",
+          "ZORVA_SIM_VPP_OFFSET_MV", "ZORVA_SIM_VPP_LOAD_MA"})
         unsetenv(name);
+}
+
+std::string ResetWithEnvironment(const Variables& variables) {
+    for (auto [name, value] : variables)
+        if (value)
+            setenv(name, value, 1);
+    ::testing::internal::CaptureStderr();
+    zsim_reset();
+    return ::testing::internal::GetCapturedStderr();
 }
 
 std::vector<Event> TraceEvents() {

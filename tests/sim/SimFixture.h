@@ -8,6 +8,8 @@
 
 #include <cstdint>
 #include <string>
+#include <tuple>
+#include <utility>
 #include <vector>
 
 using Bytes = std::vector<uint8_t>;
@@ -33,6 +35,25 @@ struct CaseName {
         return testInfo.param.name;
     }
 };
+
+// How a test arms a fault of the board: through the zsim_* calls, or through the
+// environment variables that runs of the real program use.
+enum class Route { ControlCalls, Environment };
+
+// Names tests parameterised by a case and a route.
+struct CaseAndRouteName {
+    template <typename Info> std::string operator()(const Info& testInfo) const {
+        bool environment = std::get<1>(testInfo.param) == Route::Environment;
+        return std::string(std::get<0>(testInfo.param).name) +
+               (environment ? "_Environment" : "_ControlCalls");
+    }
+};
+
+using Variables = std::vector<std::pair<const char*, const char*>>;
+
+// Sets the variables (a null value leaves one unset), resets the simulator so that
+// it reads them, and returns what it wrote to standard error meanwhile.
+std::string ResetWithEnvironment(const Variables& variables);
 
 // The MPSSE command that clocks count data bytes out, with the bytes.
 Bytes ClockOut(const uint8_t* data, size_t count);

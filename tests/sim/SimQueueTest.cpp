@@ -1,9 +1,10 @@
 // The receive queue: what a read takes, stray bytes, replies in pieces, clearing.
 #include "SimFixture.h"
+#include "SimStreamBytes.h"
 
 namespace {
 
-const Bytes kStatusRequest{0x24, 0x2C, 0x16, 0x29, 0x80, 0x29, 0x81, 0x29, 0x83};
+using simbytes::kStatusPoll;
 
 class SimQueue : public SimTest {
   protected:
@@ -43,7 +44,7 @@ TEST_F(SimQueue, StrayBytesComeBeforeLaterReplies) {
 
 TEST_F(SimQueue, SplitReplyIsRevealedOnePiecePerQuery) {
     zsim_split_next_reply(3);
-    Write(kStatusRequest);
+    Write(kStatusPoll);
     EXPECT_EQ(zsim_queued_bytes(), 9u);
     EXPECT_EQ(Read(9), Bytes{}) << "nothing is revealed before a query";
     EXPECT_EQ(Queued(), 3u);
