@@ -7,6 +7,7 @@
 
 #include "bridge/BridgeLibrary.h"
 #include "link/Protocol.h"
+#include "SimTrace.h"
 #include "sim/ZorvaSim.h"
 
 #include <QApplication>
@@ -22,22 +23,9 @@
 namespace {
 
 using TClock = std::chrono::steady_clock;
-using TWrite = std::vector<uint8_t>;
 
 double SecondsSince(TClock::time_point start) {
     return std::chrono::duration<double>(TClock::now() - start).count();
-}
-
-std::vector<TWrite> WritesInTrace() {
-    std::vector<TWrite> writes;
-    for (size_t i = 0; i < zsim_event_count(); ++i) {
-        if (std::string_view(zsim_event_name(i)) != "FT_Write")
-            continue;
-        TWrite bytes(zsim_event_bytes(i, nullptr, 0));
-        zsim_event_bytes(i, bytes.data(), bytes.size());
-        writes.push_back(std::move(bytes));
-    }
-    return writes;
 }
 
 TWrite AsWrite(const TBytes5& burst) {
@@ -84,7 +72,7 @@ double RunHandler(TForm1& form, TCycleLimit& limit, int cycles, std::vector<TWri
     const double seconds = SecondsSince(start);
     limit.Disarm();
 
-    const std::vector<TWrite> writes = WritesInTrace();
+    const std::vector<TWrite> writes = SimWritesSince(0);
     const auto highs = std::count(writes.begin(), writes.end(), AsWrite(kAllHighBurst));
     if (highs != cycles)
         Fail("the wave loop ran " + std::to_string(highs) + " cycles, not " +

@@ -2,6 +2,7 @@
 // Shared helpers of the bridge tests: the fake D2XX libraries the build makes from
 // FakeD2xx.c, their scripting functions, and a fixture that gives every test a
 // fresh binding and a search lock name of its own.
+#include "LockHolder.h"
 #include "bridge/BridgeLibrary.h"
 
 #include <gtest/gtest.h>
@@ -60,12 +61,4 @@ class BridgeFixture : public ::testing::Test {
 // Milliseconds since start on the monotonic clock.
 long ElapsedMs(std::chrono::steady_clock::time_point start);
 
-// A child process that takes the search lock by name and reports through a pipe.
-// holdMs < 0: holds it until killed; otherwise holds it that long, releases it and
-// stays alive until killed (so the release, not the exit, frees it). Returns the
-// child's pid, or -1 when it could not take the lock.
-pid_t StartLockHolder(const std::string& name, int holdMs);
-void StopProcess(pid_t pid);
 
-// Whether another process obtains the lock with a wait of waitMs (fork + wait).
-bool OtherProcessObtainsLock(const std::string& name, uint32_t waitMs);

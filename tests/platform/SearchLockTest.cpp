@@ -1,5 +1,7 @@
 #include "platform/SearchLock.h"
 
+#include "LockHolder.h"
+
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -18,28 +20,6 @@ std::string UniqueLockName() {
            ::testing::UnitTest::GetInstance()->current_test_info()->name();
 }
 
-// A child process that takes the lock, tells the parent through a pipe, then
-// holds it until killed.
-pid_t StartHolder(const std::string& name) {
-    int ready[2];
-    if (pipe(ready) != 0)
-        return -1;
-    const pid_t child = fork();
-    if (child == 0) {
-        close(ready[0]);
-        TSearchLock lock(name);
-        const char taken = lock.Wait(1000) ? 'y' : 'n';
-        (void)!write(ready[1], &taken, 1);
-        for (;;)
-            pause();
-    }
-    close(ready[1]);
-    char taken = 0;
-    (void)!read(ready[0], &taken, 1);
-    close(ready[0]);
-    return taken == 'y' ? child : -1;
-}
-
 long ElapsedMs(Clock::time_point start) {
     return static_cast<long>(
         std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count());
@@ -49,7 +29,7 @@ long ElapsedMs(Clock::time_point start) {
 
 TEST(SearchLock, BoundedWaitRunsOutWhileAnotherProcessHoldsIt) {
     const std::string name = UniqueLockName();
-    const pid_t holder = StartHolder(name);
+    const pid_t holder = StartLockHolder(name, -1);
     ASSERT_GT(holder, 0);
 
     TSearchLock lock(name);
@@ -59,13 +39,12 @@ TEST(SearchLock, BoundedWaitRunsOutWhileAnotherProcessHoldsIt) {
     EXPECT_GE(ElapsedMs(start), 300);
     EXPECT_LT(ElapsedMs(start), 2000);
 
-    kill(holder, SIGKILL);
-    waitpid(holder, nullptr, 0);
+    StopProcess(holder);
 }
 
 TEST(SearchLock, HolderKilledWithSigkillFreesTheLockAtOnce) {
     const std::string name = UniqueLockName();
-    const pid_t holder = StartHolder(name);
+    const pid_t holder = StartLockHolder(name, -1);
     ASSERT_GT(holder, 0);
     kill(holder, SIGKILL);
     waitpid(holder, nullptr, 0);

@@ -1,5 +1,6 @@
 #include "Session.h"
 #include "ExpectedBytes.h"
+#include "SimTrace.h"
 
 #include "sim/ZorvaSim.h"
 #include "ui/PinRows.h"
@@ -9,6 +10,7 @@
 #include <QObject>
 #include <QTimer>
 
+#include <algorithm>
 #include <string_view>
 #include <utility>
 
@@ -79,16 +81,8 @@ void Poll(TForm1& form) {
 
 // How many writes of exactly these bytes the simulator has seen since a trace position.
 int CountWrites(size_t mark, const TWrite& bytes) {
-    int count = 0;
-    for (size_t e = mark; e < zsim_event_count(); ++e) {
-        if (std::string_view(zsim_event_name(e)) != "FT_Write" ||
-            zsim_event_bytes(e, nullptr, 0) != bytes.size())
-            continue;
-        TWrite written(bytes.size());
-        zsim_event_bytes(e, written.data(), written.size());
-        count += written == bytes ? 1 : 0;
-    }
-    return count;
+    const TWrites writes = SimWritesSince(mark);
+    return static_cast<int>(std::count(writes.begin(), writes.end(), bytes));
 }
 
 // Ticks the box; from inside the loop's message processing, polls once after the
@@ -97,7 +91,7 @@ int CountWrites(size_t mark, const TWrite& bytes) {
 void RunWaves(TForm1& form) {
     QTimer stopper;
     stopper.setInterval(0);
-    const size_t mark = zsim_event_count();
+    const size_t mark = SimTraceMark();
     bool polled = false;
     bool stopped = false;
     QObject::connect(&stopper, &QTimer::timeout, [&] {

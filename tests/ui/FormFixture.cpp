@@ -1,6 +1,7 @@
 #include "FormFixture.h"
 
 #include "Expected.h"
+#include "SimTrace.h"
 
 #include "bridge/BridgeLibrary.h"
 #include "sim/ZorvaSim.h"
@@ -110,26 +111,15 @@ void TFormFixture::ExpectOneMessageBeforeClose(const std::string& text) {
 }
 
 size_t TFormFixture::Mark() const {
-    return zsim_event_count();
+    return SimTraceMark();
 }
 
 TWrites TFormFixture::WritesSince(size_t mark) const {
-    TWrites writes;
-    for (size_t i = mark; i < zsim_event_count(); ++i) {
-        if (std::string(zsim_event_name(i)) != "FT_Write")
-            continue;
-        TWrite bytes(zsim_event_bytes(i, nullptr, 0));
-        zsim_event_bytes(i, bytes.data(), bytes.size());
-        writes.push_back(std::move(bytes));
-    }
-    return writes;
+    return SimWritesSince(mark);
 }
 
 std::vector<std::string> TFormFixture::CallsSince(size_t mark) const {
-    std::vector<std::string> names;
-    for (size_t i = mark; i < zsim_event_count(); ++i)
-        names.emplace_back(zsim_event_name(i));
-    return names;
+    return SimCallsSince(mark);
 }
 
 std::string Hex(const TWrite& bytes) {
