@@ -1,17 +1,15 @@
 #!/usr/bin/env bash
-# Builds the benchmarks (Release, in build-bench/ or $ZORVA_BUILD_DIR), runs them all
+# Builds the benchmarks (the "bench" preset: Release, in build-bench/), runs them all
 # on a private X server and prints the results table. Each row is a ratio of two
 # figures measured in the same run. Exit status: 0 every goal met, 1 a goal missed,
 # 2 a benchmark could not measure.
 # Usage: tools/bench.sh [--no-build]
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
-build=${ZORVA_BUILD_DIR:-$root/build-bench}
-targets=(bench_bringup bench_waves bench_startup bench_idle_cpu bench_minimal_window zorva-tester ftd2xx)
+build=$root/build-bench
 
 if [[ ${1:-} != --no-build ]]; then
-    cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release >/dev/null
-    cmake --build "$build" -j "$(nproc)" --target "${targets[@]}" >/dev/null
+    (cd "$root" && cmake --preset bench >/dev/null && cmake --build --preset bench -j "$(nproc)" >/dev/null)
 fi
 
 work=$(mktemp -d)

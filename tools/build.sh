@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
-# Configures and builds into build/ (or $ZORVA_BUILD_DIR); extra arguments go to cmake.
+# Configures and builds with a preset (default: "default", into build/); extra
+# arguments go to the configure step.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
-build_dir=${ZORVA_BUILD_DIR:-$root/build}
-cmake -S "$root" -B "$build_dir" "$@" >/dev/null
-cmake --build "$build_dir" -j "$(nproc)"
+preset=${ZORVA_PRESET:-default}
+cd "$root"
+cmake --preset "$preset" "$@" >/dev/null
+cmake --build --preset "$preset" -j "$(nproc)"

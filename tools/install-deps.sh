@@ -3,7 +3,7 @@
 set -euo pipefail
 
 packages=(
-    build-essential cmake pkg-config dpkg-dev file
+    build-essential cmake pkg-config dpkg-dev file python3
     qt6-base-dev libgl-dev
     libgtest-dev libgmock-dev googletest
     fonts-liberation2

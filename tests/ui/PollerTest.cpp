@@ -11,6 +11,8 @@
 
 #include <algorithm>
 #include <array>
+#include <functional>
+#include <utility>
 
 namespace {
 
@@ -349,3 +351,70 @@ TEST_F(UiPoller, Timer1DrivesTheTicks) {
 }
 
 } // namespace
+
+namespace {
+
+// What the window shows about the programmer: its readings, button and fault line.
+struct TShownReadings {
+    std::vector<std::string> pins;
+    std::string button, vdd, vpp, cvpp;
+    bool errorShown;
+    bool operator==(const TShownReadings&) const = default;
+};
+
+const TShownReadings kNothingRead{
+    {"Pin D:", "Pin C:", "Pin I:", "Pin L:", "Pin P:", "Pin R:", "Pin S:", "Pin T:"},
+    "Button: not pressed",
+    "VDD:",
+    "VPP:",
+    "CVPP:",
+    false};
+
+} // namespace
+
+// Nothing read from a programmer that is gone stays on screen, whatever closed it.
+TEST_F(UiPoller, EveryCloseClearsTheReadings) {
+    const std::vector<std::pair<const char*, std::function<void(TForm1&)>>> closes = {
+        {"communication error", [](TForm1& form) {
+             zsim_unplug();
+             form.Timer1Timer(form.Timer1);
+         }},
+        {"failed Reload", [](TForm1& form) {
+             zsim_clear_devices();
+             form.ui.Button_Configure->click();
+         }},
+        {"failed write", [](TForm1& form) {
+             zsim_fail_write(1);
+             form.ui.RadioGroupLED->SetItemIndex(2);
+         }},
+    };
+    for (const auto& [name, close] : closes) {
+        SCOPED_TRACE(name);
+        zsim_reset();
+        CreateForm();
+        Form().Timer1->stop();
+        SetSupplies();
+        zsim_set_pin_input(0, 1);
+        zsim_press_button(1);
+        zsim_raise_fault(0x20);
+        Tick(); // the fault line
+        Tick(); // the readings
+        const auto shown = [this] {
+            const Ui::TForm1& ui = Form().ui;
+            return TShownReadings{PinLabels(),
+                                  ui.StaticTextButton->text().toStdString(),
+                                  ui.StaticTextReadVDD->text().toStdString(),
+                                  ui.StaticTextReadVPP->text().toStdString(),
+                                  ui.StaticTextReadCVPP->text().toStdString(),
+                                  !ui.StaticTextError->isHidden()};
+        };
+        ASSERT_EQ(shown().pins[0], "Pin D: 1");
+        ASSERT_EQ(shown().cvpp, "CVPP: 2.00 mA");
+        ASSERT_TRUE(shown().errorShown);
+        close(Form());
+        EXPECT_FALSE(Form().Programmer().IsOpen());
+        EXPECT_EQ(shown(), kNothingRead);
+        EXPECT_EQ(Form().ui.StaticTextSN->text(), kNotConnectedLabel);
+        TakeMessages();
+    }
+}

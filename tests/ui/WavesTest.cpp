@@ -350,3 +350,23 @@ TEST_F(UiWaves, PollTicksFallBetweenCycles) {
 }
 
 } // namespace
+
+namespace {
+
+// Unplugged while the waves run: the poll inside the loop reports it, and the loop ends
+// on the closed connection without a second, misleading message.
+TEST_F(UiWaves, UnplugDuringWavesGivesOneMessage) {
+    const size_t mark = Mark();
+    AfterCycles(2, [this] {
+        zsim_unplug();
+        Tick();
+    });
+    Form().ui.CheckWaves->click();
+    EXPECT_EQ(TakeMessages(), Messages{"Communication error!"});
+    EXPECT_FALSE(Form().Programmer().IsOpen());
+    EXPECT_FALSE(Form().ui.CheckWaves->isChecked());
+    const TWrites writes = WritesSince(mark);
+    EXPECT_EQ(writes, Join({Cycles(2), {kStatusRequestBytes}})) << "nothing after the failed poll";
+}
+
+} // namespace

@@ -1,0 +1,1 @@
+#include "bridge/D2xx.h"
