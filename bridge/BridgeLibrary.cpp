@@ -9,6 +9,7 @@ namespace {
 
 // The loaded library; null while none is loaded (dlopen's own "no handle" value).
 void* gLibrary = nullptr;
+std::string gLibraryFile;
 
 TBridgeEntryPoints gEntryPoints;
 
@@ -85,12 +86,14 @@ bool LoadBridgeLibraryFrom(const char* primaryFile, const char* secondaryFile) {
         return true;
     // The second file is a fallback for a first that cannot be loaded at all, not for
     // one that loads but lacks an entry point.
-    void* library = LoadSharedLibrary(primaryFile);
+    const char* file = primaryFile;
+    void* library = LoadSharedLibrary(file);
     if (!library && secondaryFile)
-        library = LoadSharedLibrary(secondaryFile);
+        library = LoadSharedLibrary(file = secondaryFile);
     if (!library)
         return false;
     gLibrary = library;
+    gLibraryFile = file;
 
     // The variant follows from the exports alone, whichever file was loaded.
     const bool prefixed = FindExport(library, "lin_FT_Open") != nullptr;
@@ -106,6 +109,10 @@ bool LoadBridgeLibraryFrom(const char* primaryFile, const char* secondaryFile) {
 
 bool BridgeLibraryLoaded() {
     return gLibrary != nullptr;
+}
+
+std::string BridgeBackendName() {
+    return gLibrary ? "D2XX (" + gLibraryFile + ")" : "";
 }
 
 // A slot must never outlive the code it points into. A table that tests filled

@@ -43,6 +43,8 @@ bool LoadBridgeLibrary();
 // The same with other file names, for tests that build their own libraries.
 bool LoadBridgeLibraryFrom(const char* primaryFile, const char* secondaryFile);
 bool BridgeLibraryLoaded();
+// Which library serves the bridge, for reports and the About box; empty while none.
+std::string BridgeBackendName();
 // Releases the library and empties every slot.
 void UnloadBridgeLibrary();
 DWORD BridgeDeviceCount();

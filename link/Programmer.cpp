@@ -107,6 +107,10 @@ bool TProgrammer::IsOpen() const {
     return device_->handle != nullptr;
 }
 
+std::string TProgrammer::BackendName() {
+    return BridgeBackendName();
+}
+
 bool TProgrammer::Fail(TLinkFailure failure) {
     if (failure != TLinkFailure::NotOpen)
         failure_ = failure;

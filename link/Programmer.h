@@ -17,6 +17,7 @@
 #include <memory>
 #include <optional>
 #include <span>
+#include <string>
 
 enum class TLinkFailure {
     NotOpen,      // a command was tried with no device open; nothing was written
@@ -91,6 +92,9 @@ class TProgrammer {
     bool IsOpen() const;
     // The first failure since the device was opened.
     std::optional<TLinkFailure> Failure() const { return failure_; }
+
+    // The bridge library in use ("D2XX (libftd2xx.so)"); empty before the first open.
+    static std::string BackendName();
 
     // Kept from the last successful read; all zero until one succeeded.
     const TCalibration& Calibration() const { return calibration_; }

@@ -50,6 +50,7 @@ TEST_F(LinkProgrammer, BringUpConfiguresResetsAndReadsTheCalibration) {
     const size_t mark = SimTraceMark();
     OpenOrFail();
     EXPECT_EQ(programmer_.Serial(), 0x041234);
+    EXPECT_EQ(TProgrammer::BackendName(), "D2XX (libftd2xx.so)");
     EXPECT_EQ(zsim_fpga_configured(), 1);
     EXPECT_EQ(zsim_bit_mode(), 0x40);
     EXPECT_EQ(programmer_.Calibration().VddRaw5V, 862);
