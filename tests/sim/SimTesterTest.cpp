@@ -9,9 +9,6 @@
 #include "link/StatusReply.h"
 #include "resources/FpgaImage.h"
 
-#include <QByteArray>
-#include <QFile>
-
 #include <dlfcn.h>
 
 namespace {
@@ -21,11 +18,7 @@ template <size_t N> Bytes ToBytes(const std::array<uint8_t, N>& bytes) {
 }
 
 Bytes EmbeddedImage() {
-    QFile file(QStringLiteral(":/TALVBIN"));
-    if (!file.open(QIODevice::ReadOnly))
-        return {};
-    QByteArray bytes = file.readAll();
-    return Bytes(bytes.begin(), bytes.end());
+    return BuiltInFpgaImage().value_or(Bytes{});
 }
 
 std::vector<Bytes> WrittenBytes() {
@@ -109,9 +102,9 @@ TEST_F(SimTester, EmbeddedImageConfiguresAndLeavesFifoMode) {
         GTEST_SKIP() << "a real image is embedded; the simulator checks only the placeholder";
     OpenProgrammer();
     zsim_clear_trace();
-    const auto embedded = BuiltInFpgaImage();
-    ASSERT_TRUE(embedded);
-    ASSERT_TRUE(ConfigureFpga(handle_, embedded->data(), int32_t(embedded->size())));
+    const Bytes embedded = EmbeddedImage();
+    ASSERT_FALSE(embedded.empty());
+    ASSERT_TRUE(ConfigureFpga(handle_, embedded.data(), int32_t(embedded.size())));
     EXPECT_EQ(zsim_fpga_configured(), 1);
     EXPECT_EQ(zsim_bit_mode(), 0x40);
 
