@@ -1,6 +1,7 @@
 // Loading the D2XX library and binding its entry points.
 #include "bridge/BridgeLibrary.h"
 
+#include "bridge/FtdiBackend.h"
 #include "platform/SharedLibrary.h"
 
 #include <string>
@@ -10,6 +11,8 @@ namespace {
 // The loaded library; null while none is loaded (dlopen's own "no handle" value).
 void* gLibrary = nullptr;
 std::string gLibraryFile;
+// Set while libftdi serves the bridge instead of a loaded library.
+bool gFtdiInstalled = false;
 
 TBridgeEntryPoints gEntryPoints;
 
@@ -76,13 +79,19 @@ TBridgeEntryPoints& BridgeEntryPoints() {
 }
 
 // FTDI's D2XX for Linux is libftd2xx.so. Names without a slash are found through the
-// dynamic loader's search path only, never the working directory.
+// dynamic loader's search path only, never the working directory. Where neither D2XX
+// file is installed, libftdi1 serves.
 bool LoadBridgeLibrary() {
-    return LoadBridgeLibraryFrom("libftd2xx.so", "liblin_ftd2xx.so");
+    if (BridgeLibraryLoaded())
+        return true;
+    if (LoadBridgeLibraryFrom("libftd2xx.so", "liblin_ftd2xx.so"))
+        return true;
+    gFtdiInstalled = InstallFtdiBackend(gEntryPoints);
+    return gFtdiInstalled;
 }
 
 bool LoadBridgeLibraryFrom(const char* primaryFile, const char* secondaryFile) {
-    if (gLibrary)
+    if (BridgeLibraryLoaded())
         return true;
     // The second file is a fallback for a first that cannot be loaded at all, not for
     // one that loads but lacks an entry point.
@@ -108,16 +117,23 @@ bool LoadBridgeLibraryFrom(const char* primaryFile, const char* secondaryFile) {
 }
 
 bool BridgeLibraryLoaded() {
-    return gLibrary != nullptr;
+    return gLibrary != nullptr || gFtdiInstalled;
 }
 
 std::string BridgeBackendName() {
+    if (gFtdiInstalled)
+        return FtdiBackendName();
     return gLibrary ? "D2XX (" + gLibraryFile + ")" : "";
 }
 
 // A slot must never outlive the code it points into. A table that tests filled
 // without loading a library is theirs to restore.
 void UnloadBridgeLibrary() {
+    if (gFtdiInstalled) {
+        ReleaseFtdiBackend();
+        gFtdiInstalled = false;
+        gEntryPoints = {};
+    }
     if (!gLibrary)
         return;
     ReleaseSharedLibrary(gLibrary);
@@ -126,7 +142,7 @@ void UnloadBridgeLibrary() {
 }
 
 DWORD BridgeDeviceCount() {
-    if (!gLibrary)
+    if (!BridgeLibraryLoaded())
         return 0;
     DWORD count = 0;
     if (bridge::FT_ListDevices(&count, nullptr, FT_LIST_NUMBER_ONLY) != FT_OK)

@@ -38,9 +38,10 @@ struct TBridgeEntryPoints {
 // Tests may fill it with a scripted bridge of their own.
 TBridgeEntryPoints& BridgeEntryPoints();
 
-// Loads libftd2xx.so, or liblin_ftd2xx.so only when the first cannot be loaded at all.
+// Loads libftd2xx.so, or liblin_ftd2xx.so only when the first cannot be loaded at all;
+// where neither can, libftdi1 serves the same entry points (false when it cannot start).
 bool LoadBridgeLibrary();
-// The same with other file names, for tests that build their own libraries.
+// The D2XX part of that with other file names, for tests that build their own libraries.
 bool LoadBridgeLibraryFrom(const char* primaryFile, const char* secondaryFile);
 bool BridgeLibraryLoaded();
 // Which library serves the bridge, for reports and the About box; empty while none.

@@ -1,0 +1,277 @@
+#include "bridge/FtdiBackend.h"
+
+#include "platform/Clock.h"
+
+#include <ftdi.h>
+
+#include <algorithm>
+#include <cstring>
+#include <deque>
+#include <string>
+
+namespace {
+
+// D2XX's device type number for the FT232H.
+constexpr DWORD kDeviceType232H = 8;
+constexpr FT_STATUS kDeviceNotFound = 2;
+constexpr DWORD kPurgeRx = 1;
+constexpr DWORD kPurgeTx = 2;
+constexpr uint32_t kDefaultReadTimeoutMs = 1000;
+constexpr int kTopUpChunk = 4096;
+constexpr int kStringLength = 64;
+
+struct TFtdiDevice {
+    ftdi_context* context = nullptr;
+    std::deque<uint8_t> received;
+    DWORD id = 0;
+    DWORD type = 0;
+    std::string serial;
+    std::string description;
+    uint32_t readTimeoutMs = kDefaultReadTimeoutMs;
+};
+
+// What FT_SetVIDPID named, and the devices the last listing found with those IDs.
+struct TListing {
+    int vendor = -1;
+    int product = -1;
+    ftdi_context* context = nullptr; // owns the listed devices' references
+    ftdi_device_list* devices = nullptr;
+
+    void Clear() {
+        if (devices)
+            ftdi_list_free(&devices);
+        if (context)
+            ftdi_free(context);
+        devices = nullptr;
+        context = nullptr;
+    }
+    libusb_device* At(int index) const {
+        int i = 0;
+        for (ftdi_device_list* d = devices; d; d = d->next, ++i)
+            if (i == index)
+                return d->dev;
+        return nullptr;
+    }
+};
+
+TListing gListing;
+
+TFtdiDevice* Device(FT_HANDLE handle) {
+    return static_cast<TFtdiDevice*>(handle);
+}
+
+// One bulk read of whatever the chip has; it returns after the latency timer when the
+// chip has nothing. False when the transfer failed.
+bool TopUp(TFtdiDevice& device) {
+    unsigned char buffer[kTopUpChunk];
+    const int n = ftdi_read_data(device.context, buffer, sizeof buffer);
+    if (n < 0)
+        return false;
+    device.received.insert(device.received.end(), buffer, buffer + n);
+    return true;
+}
+
+void CopyText(const std::string& text, char* out) {
+    if (!out)
+        return;
+    const size_t length = std::min<size_t>(text.size(), kStringLength - 1);
+    std::memcpy(out, text.data(), length);
+    out[length] = '\0';
+}
+
+extern "C" {
+
+FT_STATUS FtdiSetVidPid(DWORD vid, DWORD pid) {
+    gListing.vendor = static_cast<int>(vid);
+    gListing.product = static_cast<int>(pid);
+    return FT_OK;
+}
+
+FT_STATUS FtdiListDevices(void* arg1, void*, DWORD flags) {
+    if (flags != FT_LIST_NUMBER_ONLY || !arg1)
+        return FT_NOT_SUPPORTED;
+    gListing.Clear();
+    DWORD count = 0;
+    if (gListing.vendor >= 0) {
+        gListing.context = ftdi_new();
+        if (!gListing.context)
+            return FT_IO_ERROR;
+        const int found = ftdi_usb_find_all(gListing.context, &gListing.devices, gListing.vendor,
+                                            gListing.product);
+        if (found < 0) {
+            gListing.Clear();
+            return FT_IO_ERROR;
+        }
+        count = static_cast<DWORD>(found);
+    }
+    *static_cast<DWORD*>(arg1) = count;
+    return FT_OK;
+}
+
+FT_STATUS FtdiOpen(int index, FT_HANDLE* handle) {
+    libusb_device* usb = gListing.At(index);
+    if (!usb)
+        return kDeviceNotFound;
+    auto* device = new TFtdiDevice;
+    device->context = ftdi_new();
+    ftdi_context* context = device->context;
+    char manufacturer[kStringLength] = {};
+    char description[kStringLength] = {};
+    char serial[kStringLength] = {};
+    // A kernel driver bound to the device stays bound: the open then fails instead of
+    // taking the device from whoever uses it. (libftdi 1.5 has no setter for this.)
+    if (context)
+        context->module_detach_mode = DONT_DETACH_SIO_MODULE;
+    // The strings are read before the open, which claims the interface and resets the chip.
+    const bool opened =
+        context && ftdi_set_interface(context, INTERFACE_A) == 0 &&
+        ftdi_usb_get_strings2(context, usb, manufacturer, sizeof manufacturer, description,
+                              sizeof description, serial, sizeof serial) == 0 &&
+        ftdi_usb_open_dev(context, usb) == 0;
+    if (!opened || ftdi_set_latency_timer(context, kFtdiLatencyMs) != 0 ||
+        ftdi_write_data_set_chunksize(context, kFtdiWriteChunk) != 0) {
+        if (opened)
+            ftdi_usb_close(context);
+        if (context)
+            ftdi_free(context);
+        delete device;
+        return FT_DEVICE_NOT_OPENED;
+    }
+    device->id = (static_cast<DWORD>(gListing.vendor) << 16) | static_cast<DWORD>(gListing.product);
+    device->type = context->type == TYPE_232H ? kDeviceType232H : static_cast<DWORD>(context->type);
+    device->serial = serial;
+    device->description = description;
+    *handle = device;
+    return FT_OK;
+}
+
+FT_STATUS FtdiClose(FT_HANDLE handle) {
+    TFtdiDevice* device = Device(handle);
+    if (!device)
+        return FT_DEVICE_NOT_OPENED;
+    ftdi_usb_close(device->context);
+    ftdi_free(device->context);
+    delete device;
+    return FT_OK;
+}
+
+FT_STATUS FtdiGetQueueStatus(FT_HANDLE handle, DWORD* queued) {
+    TFtdiDevice& device = *Device(handle);
+    if (!TopUp(device))
+        return FT_IO_ERROR;
+    *queued = static_cast<DWORD>(device.received.size());
+    return FT_OK;
+}
+
+FT_STATUS FtdiRead(FT_HANDLE handle, void* buffer, DWORD toRead, DWORD* read) {
+    TFtdiDevice& device = *Device(handle);
+    const uint32_t start = GetTickCount();
+    while (device.received.size() < toRead && GetTickCount() - start < device.readTimeoutMs)
+        if (!TopUp(device))
+            return FT_IO_ERROR;
+    const DWORD count = std::min<DWORD>(toRead, static_cast<DWORD>(device.received.size()));
+    std::copy_n(device.received.begin(), count, static_cast<uint8_t*>(buffer));
+    device.received.erase(device.received.begin(), device.received.begin() + count);
+    *read = count;
+    return FT_OK;
+}
+
+FT_STATUS FtdiWrite(FT_HANDLE handle, void* buffer, DWORD toWrite, DWORD* written) {
+    TFtdiDevice& device = *Device(handle);
+    *written = 0;
+    const int n = ftdi_write_data(device.context, static_cast<const unsigned char*>(buffer),
+                                  static_cast<int>(toWrite));
+    if (n < 0)
+        return FT_IO_ERROR;
+    *written = static_cast<DWORD>(n);
+    return FT_OK;
+}
+
+FT_STATUS FtdiResetDevice(FT_HANDLE handle) {
+    TFtdiDevice& device = *Device(handle);
+    device.received.clear();
+    return ftdi_usb_reset(device.context) == 0 ? FT_OK : FT_IO_ERROR;
+}
+
+FT_STATUS FtdiPurge(FT_HANDLE handle, DWORD mask) {
+    TFtdiDevice& device = *Device(handle);
+    if (mask & kPurgeRx) {
+        device.received.clear();
+        if (ftdi_tciflush(device.context) != 0)
+            return FT_IO_ERROR;
+    }
+    if ((mask & kPurgeTx) && ftdi_tcoflush(device.context) != 0)
+        return FT_IO_ERROR;
+    return FT_OK;
+}
+
+FT_STATUS FtdiSetLatencyTimer(FT_HANDLE handle, UCHAR latencyMs) {
+    return ftdi_set_latency_timer(Device(handle)->context, latencyMs) == 0 ? FT_OK : FT_IO_ERROR;
+}
+
+FT_STATUS FtdiSetBitMode(FT_HANDLE handle, UCHAR mask, UCHAR mode) {
+    return ftdi_set_bitmode(Device(handle)->context, mask, mode) == 0 ? FT_OK : FT_IO_ERROR;
+}
+
+FT_STATUS FtdiGetBitMode(FT_HANDLE handle, UCHAR* pins) {
+    return ftdi_read_pins(Device(handle)->context, pins) == 0 ? FT_OK : FT_IO_ERROR;
+}
+
+FT_STATUS FtdiGetDeviceInfo(FT_HANDLE handle, DWORD* type, DWORD* id, char* serial,
+                            char* description, void*) {
+    const TFtdiDevice& device = *Device(handle);
+    if (type)
+        *type = device.type;
+    if (id)
+        *id = device.id;
+    CopyText(device.serial, serial);
+    CopyText(device.description, description);
+    return FT_OK;
+}
+
+FT_STATUS FtdiSetTimeouts(FT_HANDLE handle, DWORD readMs, DWORD writeMs) {
+    TFtdiDevice& device = *Device(handle);
+    device.readTimeoutMs = readMs;
+    device.context->usb_read_timeout = static_cast<int>(readMs);
+    device.context->usb_write_timeout = static_cast<int>(writeMs);
+    return FT_OK;
+}
+
+} // extern "C"
+
+} // namespace
+
+bool InstallFtdiBackend(TBridgeEntryPoints& table) {
+    // ftdi_new starts libusb; without a USB subsystem there is nothing to serve.
+    ftdi_context* probe = ftdi_new();
+    if (!probe)
+        return false;
+    ftdi_free(probe);
+    gListing = TListing{};
+    // Only what the tester calls; the other slots stay empty.
+    table = TBridgeEntryPoints{};
+    table.FT_Open = FtdiOpen;
+    table.FT_ListDevices = FtdiListDevices;
+    table.FT_SetVIDPID = FtdiSetVidPid;
+    table.FT_Close = FtdiClose;
+    table.FT_Read = FtdiRead;
+    table.FT_Write = FtdiWrite;
+    table.FT_ResetDevice = FtdiResetDevice;
+    table.FT_Purge = FtdiPurge;
+    table.FT_GetQueueStatus = FtdiGetQueueStatus;
+    table.FT_SetLatencyTimer = FtdiSetLatencyTimer;
+    table.FT_SetBitMode = FtdiSetBitMode;
+    table.FT_GetBitMode = FtdiGetBitMode;
+    table.FT_GetDeviceInfo = FtdiGetDeviceInfo;
+    table.FT_SetTimeouts = FtdiSetTimeouts;
+    return true;
+}
+
+void ReleaseFtdiBackend() {
+    gListing.Clear();
+    gListing = TListing{};
+}
+
+std::string FtdiBackendName() {
+    return std::string("libftdi1 ") + ftdi_get_library_version().version_str;
+}
