@@ -46,13 +46,7 @@ uint32_t Call(const char* name, Operation operation, Describe describe, const vo
     sim.trace.Record(name, status, static_cast<const uint8_t*>(bytes), count);
     if (sim.trace.ToFile()) {
         Details details = describe(status);
-        std::string line = name;
-        if (!details.arguments.empty())
-            line += ' ' + details.arguments;
-        line += " -> " + std::to_string(status);
-        if (!details.results.empty())
-            line += ' ' + details.results;
-        sim.trace.WriteLine(line);
+        sim.trace.WriteCall(name, details.arguments, std::to_string(status), details.results);
     }
     return status;
 }

@@ -15,7 +15,6 @@ constexpr uint32_t kDeviceType232H = 8;
 constexpr uint32_t kFlagOpened = 1;
 constexpr uint32_t kFlagHighSpeed = 2;
 constexpr uint32_t kDriverVersion = 0x00010000;
-constexpr char kDescription[] = "ZORVA simulated bridge";
 constexpr size_t kDescriptionCapacity = 64;
 
 void ApplySettings(Programmer& programmer, const Settings& settings) {
@@ -168,7 +167,7 @@ uint32_t Simulator::DeviceInfo(void* handle, uint32_t* type, uint32_t* id, char*
         if (serial)
             CopyText(serial, kSerialCapacity, device.serial);
         if (description)
-            CopyText(description, kDescriptionCapacity, kDescription);
+            CopyText(description, kDescriptionCapacity, kBridgeDescription);
         return kOk;
     });
 }
@@ -192,7 +191,7 @@ uint32_t Simulator::DeviceInfoList(DeviceListNode* list, uint32_t* count) {
         node.id = device.vid << 16 | device.pid;
         node.locationId = uint32_t(0x11 + i);
         CopyText(node.serial, sizeof node.serial, device.serial);
-        CopyText(node.description, sizeof node.description, kDescription);
+        CopyText(node.description, sizeof node.description, kBridgeDescription);
         node.handle = device.handle;
     }
     *count = uint32_t(enumerated.size());

@@ -1,6 +1,6 @@
 #pragma once
-// The whole simulated setup behind the D2XX entry points: the devices, armed
-// faults and the trace. Each operation returns the D2XX status of its call.
+// The whole simulated setup: the devices, armed faults and the trace, and the D2XX
+// operations, each returning the D2XX status of its call.
 #include "DeviceTable.h"
 #include "FaultPlan.h"
 #include "Trace.h"
@@ -46,12 +46,15 @@ class Simulator {
     // The calls that only set something the simulation does not model.
     uint32_t CheckHandle(void* handle) const;
 
+    // Unplugs every device once the programmer has answered the status requests
+    // ZORVA_SIM_UNPLUG_AFTER allows; called after each write to device.
+    void UnplugWhenDue(const Device& device);
+
     DeviceTable devices;
     FaultPlan faults;
     Trace trace;
 
   private:
-    void UnplugWhenDue(const Device& device);
 
     std::optional<uint64_t> unplugAfterPolls_;
 };

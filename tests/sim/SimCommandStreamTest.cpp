@@ -5,8 +5,6 @@
 
 namespace {
 
-const Bytes kStatusRequest{0x24, 0x2C, 0x16, 0x29, 0x80, 0x29, 0x81, 0x29, 0x83};
-
 // The five bytes of a word write, built here from the framing rules.
 Bytes Word(uint8_t a, uint8_t b = 0, uint8_t c = 0) {
     uint32_t w = a | b << 8 | c << 16;
@@ -37,7 +35,7 @@ class SimCommandStream : public SimTest {
         BringUp();
     }
     Bytes Status() {
-        Bytes reply = Exchange(kStatusRequest);
+        Bytes reply = Exchange(kStatusRequestBytes);
         EXPECT_EQ(reply.size(), 9u);
         reply.resize(9);
         return reply;
@@ -290,7 +288,7 @@ TEST_F(SimCommandStream, ResetWordReleasesPinsSwitchesSuppliesAndLedOff) {
 TEST_F(SimCommandStream, StatusRequestSplitByteByByteGivesTheSameReply) {
     zsim_set_pin_input(0, 1);
     Bytes whole = Status();
-    for (uint8_t byte : kStatusRequest)
+    for (uint8_t byte : kStatusRequestBytes)
         Write({byte});
     EXPECT_EQ(ReadQueued(), whole);
 }

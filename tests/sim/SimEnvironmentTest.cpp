@@ -5,8 +5,6 @@
 
 namespace {
 
-const Bytes kStatusRequest{0x24, 0x2C, 0x16, 0x29, 0x80, 0x29, 0x81, 0x29, 0x83};
-
 class SimEnvironment : public SimTest {
   protected:
     void Set(const char* name, const char* value) {
@@ -52,7 +50,7 @@ TEST_F(SimEnvironment, ButtonAndPinInputs) {
     setenv("ZORVA_SIM_BUTTON", "1", 1);
     Set("ZORVA_SIM_INPUTS", "1Z0Z1ZZ1");
     BringUp();
-    Bytes reply = Exchange(kStatusRequest);
+    Bytes reply = Exchange(kStatusRequestBytes);
     ASSERT_EQ(reply.size(), 9u);
     EXPECT_EQ(reply[0], 0x01);
     EXPECT_EQ(reply[1], 0x09);
@@ -63,18 +61,18 @@ TEST_F(SimEnvironment, FaultAfterSomePolls) {
     setenv("ZORVA_SIM_FAULT", "0x84", 1);
     Set("ZORVA_SIM_FAULT_AFTER", "2");
     BringUp();
-    EXPECT_EQ(Exchange(kStatusRequest).at(8), 20);
-    EXPECT_EQ(Exchange(kStatusRequest).at(8), 20);
-    EXPECT_EQ(Exchange(kStatusRequest).at(8), 0x84);
+    EXPECT_EQ(Exchange(kStatusRequestBytes).at(8), 20);
+    EXPECT_EQ(Exchange(kStatusRequestBytes).at(8), 20);
+    EXPECT_EQ(Exchange(kStatusRequestBytes).at(8), 0x84);
     Write({0x21, 0x80, 0x80, 0x81, 0x92});
-    EXPECT_EQ(Exchange(kStatusRequest).at(8), 20) << "raised once only";
+    EXPECT_EQ(Exchange(kStatusRequestBytes).at(8), 20) << "raised once only";
 }
 
 TEST_F(SimEnvironment, UnplugAfterSomePolls) {
     Set("ZORVA_SIM_UNPLUG_AFTER", "2");
     BringUp();
-    EXPECT_EQ(Exchange(kStatusRequest).size(), 9u);
-    Write(kStatusRequest);
+    EXPECT_EQ(Exchange(kStatusRequestBytes).size(), 9u);
+    Write(kStatusRequestBytes);
     uint32_t queued = 0;
     EXPECT_EQ(FT_GetQueueStatus(handle_, &queued), 4u);
     EXPECT_EQ(Listed(), 0u);

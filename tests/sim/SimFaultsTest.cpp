@@ -3,8 +3,6 @@
 
 namespace {
 
-const Bytes kStatusRequest{0x24, 0x2C, 0x16, 0x29, 0x80, 0x29, 0x81, 0x29, 0x83};
-
 class SimFaultKinds;
 
 struct FaultCase {
@@ -31,7 +29,7 @@ class SimFaultKinds : public SimTest, public ::testing::WithParamInterface<Fault
         return FT_Write(handle_, bytes.data(), uint32_t(bytes.size()), written);
     }
     uint32_t QueryStatus(uint32_t* queued) { return FT_GetQueueStatus(handle_, queued); }
-    Bytes Status() { return Exchange(kStatusRequest); }
+    Bytes Status() { return Exchange(kStatusRequestBytes); }
 };
 
 TEST_P(SimFaultKinds, ShowsOnceArmed) {
@@ -122,7 +120,7 @@ void Unplug(SimFaultKinds& t) {
 
 void SplitReply(SimFaultKinds& t) {
     zsim_split_next_reply(2);
-    t.Write(kStatusRequest);
+    t.Write(kStatusRequestBytes);
     uint32_t queued = 0;
     t.QueryStatus(&queued);
     EXPECT_EQ(queued, 5u);

@@ -3,8 +3,6 @@
 
 namespace {
 
-const Bytes kStatusRequest{0x24, 0x2C, 0x16, 0x29, 0x80, 0x29, 0x81, 0x29, 0x83};
-
 class SimQueue : public SimTest {
   protected:
     void SetUp() override {
@@ -43,7 +41,7 @@ TEST_F(SimQueue, StrayBytesComeBeforeLaterReplies) {
 
 TEST_F(SimQueue, SplitReplyIsRevealedOnePiecePerQuery) {
     zsim_split_next_reply(3);
-    Write(kStatusRequest);
+    Write(kStatusRequestBytes);
     EXPECT_EQ(zsim_queued_bytes(), 9u);
     EXPECT_EQ(Read(9), Bytes{}) << "nothing is revealed before a query";
     EXPECT_EQ(Queued(), 3u);
