@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
 # Runs the tester under valgrind's memcheck against the programmer simulator; any
-# memory error or leak fails the run. Two runs:
+# memory error or leak fails the run. Three runs:
 #  - the scripted session in-process: bring-up, every control, waves, polls with a
 #    fault report, "Reload", shutdown (tests/reliability/SessionMain.cpp);
 #  - the real program, polling through a fault report until SIGTERM ends it through
-#    its shutdown.
+#    its shutdown;
+#  - Debian's libftdi1 on the stand-in libusb (tests/sim/usb).
 # Needs a build with the tests (tools/build.sh); ZORVA_BUILD_DIR names another one.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -22,6 +23,9 @@ unset ZORVA_SIM_DEVICES ZORVA_SIM_TRACE ZORVA_SIM_BUTTON ZORVA_SIM_INPUTS \
 
 echo "valgrind: scripted session"
 "${memcheck[@]}" "$session"
+
+echo "valgrind: libftdi on the stand-in libusb"
+"${memcheck[@]}" "$build/tests/sim/usb/usb_sim_tests" --gtest_brief=1
 
 echo "valgrind: zorva-tester polling through a fault report"
 trace=$work/trace

@@ -70,6 +70,15 @@ void FailNextBulkOut(UsbFaultKinds& t) {
     EXPECT_EQ(t.Read(4), (Bytes{0x00}));
 }
 
+void FailNextTransferByFunction(UsbFaultKinds& t) {
+    zsim_fail_next("libusb_bulk_transfer");
+    zsim_fail_next("libusb_control_transfer");
+    EXPECT_EQ(t.TryWrite({0x16}), -1);
+    EXPECT_EQ(ftdi_set_latency_timer(t.Context(), 2), -2);
+    EXPECT_EQ(t.TryWrite({0x16}), 1);
+    EXPECT_EQ(ftdi_set_latency_timer(t.Context(), 2), 0);
+}
+
 void FailNextBulkIn(UsbFaultKinds& t) {
     t.Write({0x16});
     zsim_fail_next("bulk_in");
@@ -163,6 +172,7 @@ INSTANTIATE_TEST_SUITE_P(
                       FaultCase{"ShortBulkOutIsCompletedByLibftdi",
                                 ShortBulkOutIsCompletedByLibftdi},
                       FaultCase{"FailNextBulkOut", FailNextBulkOut},
+                      FaultCase{"FailNextTransferByFunction", FailNextTransferByFunction},
                       FaultCase{"FailNextBulkIn", FailNextBulkIn},
                       FaultCase{"FailNextControl", FailNextControl},
                       FaultCase{"FailNextControlOfOneRequest", FailNextControlOfOneRequest},
