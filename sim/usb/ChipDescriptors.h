@@ -28,8 +28,8 @@ struct ChipTraits {
     uint8_t modemStatus[kModemStatusLength]; // idle: no modem lines, transmitter empty
 };
 
-// FTDI's own USB-serial product IDs are served by the FT232R here; every other ID by
-// an FT232H, as the programmer's bridge is.
+// FTDI's 0403:6001 is an FT232R; every other ID an FT232H, as the programmer's
+// bridge is.
 Chip ChipOf(const Device& device);
 const ChipTraits& TraitsOf(Chip chip);
 
