@@ -180,3 +180,8 @@ ZSIM_EXPORT int zsim_pin_pull(int pin) {
 ZSIM_EXPORT size_t zsim_queued_bytes(void) {
     return FromCurrent([](Device& device) { return device.bridge.Queue().Total(); });
 }
+
+ZSIM_EXPORT uint64_t zsim_modelled_ns(void) {
+    std::lock_guard lock(zsim::InstanceLock());
+    return uint64_t(zsim::Instance().timing.Modelled().count());
+}

@@ -137,7 +137,8 @@ ZSIM_EXPORT uint32_t ZSIM_ENTRY(FT_GetQueueStatus)(void* handle, uint32_t* queue
 
 ZSIM_EXPORT uint32_t ZSIM_ENTRY(FT_SetLatencyTimer)(void* handle, uint8_t milliseconds) {
     return Call(
-        "FT_SetLatencyTimer", [&](Simulator& sim) { return sim.CheckHandle(handle); },
+        "FT_SetLatencyTimer",
+        [&](Simulator& sim) { return sim.SetLatencyTimer(handle, milliseconds); },
         [&](uint32_t) {
             return Details{std::to_string(milliseconds), {}};
         });

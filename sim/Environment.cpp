@@ -71,6 +71,20 @@ template <typename T> std::optional<T> NumberVariable(const char* name) {
     return value;
 }
 
+// "1" or "sleep": calls take their modelled time; "count": it is only added up.
+TimingMode TimingVariable() {
+    const char* text = std::getenv("ZORVA_SIM_USB_TIMING");
+    std::string_view mode = text ? text : "";
+    if (mode.empty() || mode == "0")
+        return TimingMode::Off;
+    if (mode == "1" || mode == "sleep")
+        return TimingMode::Sleep;
+    if (mode == "count")
+        return TimingMode::Count;
+    std::fprintf(stderr, "zorva-sim: ignoring ZORVA_SIM_USB_TIMING=\"%s\"\n", text);
+    return TimingMode::Off;
+}
+
 } // namespace
 
 Settings ReadEnvironment() {
@@ -85,6 +99,7 @@ Settings ReadEnvironment() {
     settings.fault = NumberVariable<uint8_t>("ZORVA_SIM_FAULT");
     settings.faultAfterPolls = NumberVariable<uint64_t>("ZORVA_SIM_FAULT_AFTER").value_or(0);
     settings.unplugAfterPolls = NumberVariable<uint64_t>("ZORVA_SIM_UNPLUG_AFTER");
+    settings.usbTiming = TimingVariable();
     return settings;
 }
 

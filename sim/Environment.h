@@ -1,6 +1,8 @@
 #pragma once
 // The ZORVA_SIM_* environment variables that set the simulator up for runs of
 // the real program.
+#include "UsbTiming.h"
+
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -23,6 +25,7 @@ struct Settings {
     std::optional<uint8_t> fault;
     uint64_t faultAfterPolls = 0;
     std::optional<uint64_t> unplugAfterPolls;
+    TimingMode usbTiming = TimingMode::Off;
 };
 
 Settings ReadEnvironment();

@@ -16,6 +16,12 @@ constexpr uint32_t kFlagOpened = 1;
 constexpr uint32_t kFlagHighSpeed = 2;
 constexpr uint32_t kDriverVersion = 0x00010000;
 constexpr size_t kDescriptionCapacity = 64;
+// The programmer's FT232H: 512-byte packets, each led by two modem-status bytes.
+constexpr size_t kPayloadPerPacket = 510;
+
+size_t InPackets(size_t bytes) {
+    return (bytes + kPayloadPerPacket - 1) / kPayloadPerPacket;
+}
 
 void ApplySettings(Programmer& programmer, const Settings& settings) {
     programmer.PressButton(settings.buttonPressed);
@@ -49,6 +55,7 @@ void Simulator::Reset() {
     trace.Clear();
     Settings settings = ReadEnvironment();
     trace.OpenFile(settings.tracePath);
+    timing.Configure(settings.usbTiming);
     if (settings.devices) {
         for (const DeviceEntry& entry : *settings.devices)
             devices.Add(entry.vid, entry.pid, entry.serial, entry.canOpen);
@@ -91,6 +98,11 @@ uint32_t Simulator::Read(void* handle, uint8_t* buffer, uint32_t count, uint32_t
         if (!read || (!buffer && count > 0))
             return kInvalidParameter;
         *read = uint32_t(device.bridge.Queue().Read(buffer, count));
+        // The bytes read are what the driver's last IN transfer brought.
+        if (*read > 0)
+            timing.In(InPackets(*read), *read % kPayloadPerPacket != 0,
+                      std::chrono::milliseconds(device.bridge.LatencyTimer()),
+                      device.bridge.lastInPacket);
         return kOk;
     });
 }
@@ -105,7 +117,7 @@ uint32_t Simulator::Write(void* handle, const uint8_t* data, uint32_t count, uin
             return kIoError;
         }
         uint32_t delivered = fault == WriteFault::Shorten && count > 0 ? count - 1 : count;
-        device.bridge.Write(data, delivered);
+        timing.Out(delivered, device.bridge.Write(data, delivered));
         *written = delivered;
         UnplugWhenDue(device);
         return kOk;
@@ -145,6 +157,13 @@ uint32_t Simulator::QueueStatus(void* handle, uint32_t* queued) {
 uint32_t Simulator::SetBitMode(void* handle, uint8_t mode) {
     return OnDevice(devices, handle, [&](Device& device) {
         return device.bridge.SetBitMode(mode) ? kOk : kInvalidParameter;
+    });
+}
+
+uint32_t Simulator::SetLatencyTimer(void* handle, uint8_t milliseconds) {
+    return OnDevice(devices, handle, [&](Device& device) {
+        device.bridge.SetLatencyTimer(milliseconds);
+        return kOk;
     });
 }
 

@@ -4,6 +4,7 @@
 #include "DeviceTable.h"
 #include "FaultPlan.h"
 #include "Trace.h"
+#include "UsbTiming.h"
 
 #include <cstdint>
 #include <optional>
@@ -37,6 +38,7 @@ class Simulator {
     uint32_t Purge(void* handle, uint32_t mask);
     uint32_t QueueStatus(void* handle, uint32_t* queued);
     uint32_t SetBitMode(void* handle, uint8_t mode);
+    uint32_t SetLatencyTimer(void* handle, uint8_t milliseconds);
     uint32_t GetBitMode(void* handle, uint8_t* pins);
     uint32_t DeviceInfo(void* handle, uint32_t* type, uint32_t* id, char* serial,
                         char* description);
@@ -53,9 +55,9 @@ class Simulator {
     DeviceTable devices;
     FaultPlan faults;
     Trace trace;
+    UsbTiming timing;
 
   private:
-
     std::optional<uint64_t> unplugAfterPolls_;
 };
 

@@ -58,6 +58,10 @@ int zsim_pin_drive(int pin);         // drive code 0, 2, 3
 int zsim_pin_pull(int pin);          // pull code 0, 1, 2
 size_t zsim_queued_bytes(void);      // also the held pieces of a split reply
 
+// With ZORVA_SIM_USB_TIMING set ("1"/"sleep" or "count"): the USB time modelled since
+// the last reset, in nanoseconds; 0 while it is off.
+uint64_t zsim_modelled_ns(void);
+
 #ifdef __cplusplus
 }
 #endif

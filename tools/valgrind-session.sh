@@ -19,7 +19,7 @@ memcheck=(valgrind --tool=memcheck --error-exitcode=1 --leak-check=full
           --errors-for-leak-kinds=definite,indirect,possible --num-callers=40 --quiet)
 export QT_QPA_PLATFORM=offscreen
 unset ZORVA_SIM_DEVICES ZORVA_SIM_TRACE ZORVA_SIM_BUTTON ZORVA_SIM_INPUTS \
-      ZORVA_SIM_FAULT ZORVA_SIM_FAULT_AFTER ZORVA_SIM_UNPLUG_AFTER
+      ZORVA_SIM_FAULT ZORVA_SIM_FAULT_AFTER ZORVA_SIM_UNPLUG_AFTER ZORVA_SIM_USB_TIMING
 
 echo "valgrind: scripted session"
 "${memcheck[@]}" "$session"

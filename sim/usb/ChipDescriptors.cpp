@@ -83,8 +83,8 @@ libusb_config_descriptor* NewConfigDescriptor(Chip chip) {
     libusb_config_descriptor& config = block->config;
     config.bLength = LIBUSB_DT_CONFIG_SIZE;
     config.bDescriptorType = LIBUSB_DT_CONFIG;
-    config.wTotalLength = LIBUSB_DT_CONFIG_SIZE + LIBUSB_DT_INTERFACE_SIZE +
-                          2 * LIBUSB_DT_ENDPOINT_SIZE;
+    config.wTotalLength =
+        LIBUSB_DT_CONFIG_SIZE + LIBUSB_DT_INTERFACE_SIZE + 2 * LIBUSB_DT_ENDPOINT_SIZE;
     config.bNumInterfaces = 1;
     config.bConfigurationValue = kConfigurationValue;
     config.bmAttributes = kBusPowered;

@@ -35,7 +35,6 @@ namespace zsim {
 struct UsbPort {
     bool kernelDriver = false;
     int configuration = 1;
-    uint8_t latencyMs = 16;
     const libusb_device_handle* claimedBy = nullptr;
 };
 

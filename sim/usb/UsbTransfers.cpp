@@ -41,7 +41,7 @@ int BulkOut(UsbCall& call, Device& device, const uint8_t* data, int length, int*
     if (fault == zsim::WriteFault::Fail)
         return LIBUSB_ERROR_IO;
     int delivered = fault == zsim::WriteFault::Shorten && length > 0 ? length - 1 : length;
-    device.bridge.Write(data, size_t(delivered));
+    sim.timing.Out(size_t(delivered), device.bridge.Write(data, size_t(delivered)));
     *transferred = delivered;
     if (delivered != length)
         call.results = "sent " + std::to_string(delivered);
@@ -51,8 +51,12 @@ int BulkOut(UsbCall& call, Device& device, const uint8_t* data, int length, int*
 
 int BulkIn(UsbCall& call, Device& device, uint8_t* data, int length, int* transferred) {
     const zsim::ChipTraits& chip = zsim::TraitsOf(zsim::ChipOf(device));
-    size_t filled = zsim::FillInTransfer(device.bridge.Queue(), chip, data, size_t(length));
+    zsim::Bridge& bridge = device.bridge;
+    size_t filled = zsim::FillInTransfer(bridge.Queue(), chip, data, size_t(length));
     *transferred = int(filled);
+    size_t packets = (filled + chip.bulkPacketSize - 1) / chip.bulkPacketSize;
+    call.Sim().timing.In(packets, filled % chip.bulkPacketSize != 0,
+                         std::chrono::milliseconds(bridge.LatencyTimer()), bridge.lastInPacket);
     call.SetBytes(data, filled);
     call.results = "received " + std::to_string(filled) + ": " + zsim::FormatBytes(data, filled);
     return LIBUSB_SUCCESS;
@@ -77,7 +81,7 @@ int libusb_control_transfer(libusb_device_handle* handle, uint8_t requestType, u
         return call.Return(status);
     if (length > 0 && !data)
         return call.Return(LIBUSB_ERROR_INVALID_PARAM);
-    int result = zsim::AnswerControl(*device, Bus().Port(*device), setup, data);
+    int result = zsim::AnswerControl(*device, setup, data);
     if (in && result > 0) {
         call.AppendBytes(data, size_t(result));
         call.results = zsim::FormatBytes(data, size_t(result));

@@ -73,7 +73,7 @@ const char* ControlEventName(uint8_t requestType, uint8_t request) {
     return info ? info->eventName : "control other";
 }
 
-int AnswerControl(Device& device, UsbPort& port, const ControlSetup& setup, uint8_t* data) {
+int AnswerControl(Device& device, const ControlSetup& setup, uint8_t* data) {
     const RequestInfo* info = Find(setup.requestType, setup.request);
     if (!info || info->in != ((setup.requestType & kDirectionIn) != 0))
         return LIBUSB_ERROR_PIPE;
@@ -86,13 +86,14 @@ int AnswerControl(Device& device, UsbPort& port, const ControlSetup& setup, uint
             bridge.Queue().Clear();
         return 0;
     case kPollModemStatus:
-        return Answer(TraitsOf(ChipOf(device)).modemStatus, kModemStatusLength, data,
-                      setup.length);
+        return Answer(TraitsOf(ChipOf(device)).modemStatus, kModemStatusLength, data, setup.length);
     case kSetLatencyTimer:
-        port.latencyMs = uint8_t(setup.value & 0xFF);
+        bridge.SetLatencyTimer(uint8_t(setup.value & 0xFF));
         return 0;
-    case kGetLatencyTimer:
-        return Answer(&port.latencyMs, 1, data, setup.length);
+    case kGetLatencyTimer: {
+        uint8_t latency = bridge.LatencyTimer();
+        return Answer(&latency, 1, data, setup.length);
+    }
     case kSetBitMode:
         return bridge.SetBitMode(uint8_t(setup.value >> 8)) ? 0 : LIBUSB_ERROR_PIPE;
     case kReadPins: {

@@ -20,6 +20,6 @@ const char* ControlEventName(uint8_t requestType, uint8_t request);
 
 // The length of the data stage, or LIBUSB_ERROR_PIPE for a request the chip stalls
 // (unknown, wrong direction, or a bit mode it does not have). data holds length bytes.
-int AnswerControl(Device& device, UsbPort& port, const ControlSetup& setup, uint8_t* data);
+int AnswerControl(Device& device, const ControlSetup& setup, uint8_t* data);
 
 } // namespace zsim

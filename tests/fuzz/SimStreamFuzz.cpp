@@ -262,7 +262,8 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
     // The simulator reads these at every reset; the fuzzer wants its defaults.
     for (const char* name :
          {"ZORVA_SIM_DEVICES", "ZORVA_SIM_TRACE", "ZORVA_SIM_BUTTON", "ZORVA_SIM_INPUTS",
-          "ZORVA_SIM_FAULT", "ZORVA_SIM_FAULT_AFTER", "ZORVA_SIM_UNPLUG_AFTER"})
+          "ZORVA_SIM_FAULT", "ZORVA_SIM_FAULT_AFTER", "ZORVA_SIM_UNPLUG_AFTER",
+          "ZORVA_SIM_USB_TIMING"})
         unsetenv(name);
     return 0;
 }

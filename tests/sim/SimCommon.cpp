@@ -45,9 +45,9 @@ Bytes ClockOut(const uint8_t* data, size_t count) {
 }
 
 void ClearSimEnvironment() {
-    for (const char* name :
-         {"ZORVA_SIM_DEVICES", "ZORVA_SIM_TRACE", "ZORVA_SIM_BUTTON", "ZORVA_SIM_INPUTS",
-          "ZORVA_SIM_FAULT", "ZORVA_SIM_FAULT_AFTER", "ZORVA_SIM_UNPLUG_AFTER"})
+    for (const char* name : {"ZORVA_SIM_DEVICES", "ZORVA_SIM_TRACE", "ZORVA_SIM_BUTTON",
+                             "ZORVA_SIM_INPUTS", "ZORVA_SIM_FAULT", "ZORVA_SIM_FAULT_AFTER",
+                             "ZORVA_SIM_UNPLUG_AFTER", "ZORVA_SIM_USB_TIMING"})
         unsetenv(name);
 }
 

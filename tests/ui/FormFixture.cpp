@@ -15,8 +15,8 @@
 namespace {
 // The simulator applies these at every reset; a caller's environment must not.
 const char* const kSimVariables[] = {
-    "ZORVA_SIM_BUTTON", "ZORVA_SIM_DEVICES", "ZORVA_SIM_FAULT",       "ZORVA_SIM_FAULT_AFTER",
-    "ZORVA_SIM_INPUTS", "ZORVA_SIM_TRACE",   "ZORVA_SIM_UNPLUG_AFTER"};
+    "ZORVA_SIM_BUTTON", "ZORVA_SIM_DEVICES", "ZORVA_SIM_FAULT",        "ZORVA_SIM_FAULT_AFTER",
+    "ZORVA_SIM_INPUTS", "ZORVA_SIM_TRACE",   "ZORVA_SIM_UNPLUG_AFTER", "ZORVA_SIM_USB_TIMING"};
 } // namespace
 
 void TFormFixture::SetUp() {

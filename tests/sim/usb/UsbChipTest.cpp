@@ -2,7 +2,6 @@
 // requests, bulk packets, interface claims, unplug, the trace file.
 #include "UsbSimFixture.h"
 
-
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -21,7 +20,8 @@ void PutWord(Bytes& out, uint16_t value) {
 Bytes Wire(const libusb_device_descriptor& d) {
     Bytes out{d.bLength, d.bDescriptorType};
     PutWord(out, d.bcdUSB);
-    out.insert(out.end(), {d.bDeviceClass, d.bDeviceSubClass, d.bDeviceProtocol, d.bMaxPacketSize0});
+    out.insert(out.end(),
+               {d.bDeviceClass, d.bDeviceSubClass, d.bDeviceProtocol, d.bMaxPacketSize0});
     PutWord(out, d.idVendor);
     PutWord(out, d.idProduct);
     PutWord(out, d.bcdDevice);
@@ -42,8 +42,8 @@ Bytes Wire(const libusb_config_descriptor& c) {
                                    s.bInterfaceSubClass, s.bInterfaceProtocol, s.iInterface});
             for (int e = 0; e < s.bNumEndpoints; ++e) {
                 const libusb_endpoint_descriptor& p = s.endpoint[e];
-                out.insert(out.end(), {p.bLength, p.bDescriptorType, p.bEndpointAddress,
-                                       p.bmAttributes});
+                out.insert(out.end(),
+                           {p.bLength, p.bDescriptorType, p.bEndpointAddress, p.bmAttributes});
                 PutWord(out, p.wMaxPacketSize);
                 out.push_back(p.bInterval);
             }
@@ -148,16 +148,15 @@ TEST_F(UsbChip, ConfigurationDescriptors) {
         libusb_config_descriptor* config = nullptr;
         ASSERT_EQ(libusb_get_config_descriptor(list_[c.device], 0, &config), 0);
         EXPECT_EQ(Wire(*config),
-                  (Bytes{0x09, 0x02, 0x20, 0x00, 0x01, 0x01, 0x00, 0x80, 0x32,               //
-                         0x09, 0x04, 0x00, 0x00, 0x02, 0xFF, 0xFF, 0xFF, 0x02,               //
-                         0x07, 0x05, 0x81, 0x02, c.packetLow, c.packetHigh, 0x00,            //
+                  (Bytes{0x09, 0x02, 0x20, 0x00, 0x01,        0x01,         0x00, 0x80, 0x32, //
+                         0x09, 0x04, 0x00, 0x00, 0x02,        0xFF,         0xFF, 0xFF, 0x02, //
+                         0x07, 0x05, 0x81, 0x02, c.packetLow, c.packetHigh, 0x00,             //
                          0x07, 0x05, 0x02, 0x02, c.packetLow, c.packetHigh, 0x00}))
             << "device " << c.device;
         libusb_free_config_descriptor(config);
     }
     libusb_config_descriptor* config = nullptr;
-    EXPECT_EQ(libusb_get_config_descriptor(list_[kProgrammer], 1, &config),
-              LIBUSB_ERROR_NOT_FOUND);
+    EXPECT_EQ(libusb_get_config_descriptor(list_[kProgrammer], 1, &config), LIBUSB_ERROR_NOT_FOUND);
 }
 
 TEST_F(UsbChip, StringDescriptors) {
@@ -230,7 +229,7 @@ TEST_F(UsbChip, RequestsTheChipStalls) {
     };
     const Case cases[] = {
         {"control other", 0x40, 0x55, 0, 0},             // no such vendor request
-        {"control other", 0x80, 0x06, 0x0100, 18},      // a standard request
+        {"control other", 0x80, 0x06, 0x0100, 18},       // a standard request
         {"control read_pins", 0x40, 0x0C, 0, 0},         // an IN request sent OUT
         {"control set_latency_timer", 0xC0, 0x09, 2, 1}, // an OUT request sent IN
         {"control set_bitmode", 0x40, 0x0B, 0x0100, 0},  // asynchronous bit-bang: not modelled
@@ -402,14 +401,13 @@ TEST_F(UsbChip, AsynchronousApiIsNotOffered) {
     EXPECT_EQ(libusb_handle_events_timeout_completed(context_, &tv, &completed),
               LIBUSB_ERROR_NOT_SUPPORTED);
     uint32_t notSupported = Status(LIBUSB_ERROR_NOT_SUPPORTED);
-    EXPECT_EQ(TraceEvents(), (std::vector<Event>{{"libusb_alloc_transfer", notSupported, {}},
-                                                 {"libusb_submit_transfer", notSupported, {}},
-                                                 {"libusb_cancel_transfer", notSupported, {}},
-                                                 {"libusb_free_transfer", 0, {}},
-                                                 {"libusb_handle_events_timeout", notSupported, {}},
-                                                 {"libusb_handle_events_timeout_completed",
-                                                  notSupported,
-                                                  {}}}));
+    EXPECT_EQ(TraceEvents(),
+              (std::vector<Event>{{"libusb_alloc_transfer", notSupported, {}},
+                                  {"libusb_submit_transfer", notSupported, {}},
+                                  {"libusb_cancel_transfer", notSupported, {}},
+                                  {"libusb_free_transfer", 0, {}},
+                                  {"libusb_handle_events_timeout", notSupported, {}},
+                                  {"libusb_handle_events_timeout_completed", notSupported, {}}}));
 }
 
 TEST_F(UsbChip, TraceFileHasOneLinePerCall) {

@@ -189,8 +189,8 @@ struct OpenCase {
     const char* failNext; // null: none armed
     const char* devices;  // ZORVA_SIM_DEVICES, null: unset
     int findAll;
-    int openDev;          // the first open
-    int openAgain;        // an open right after, with nothing armed
+    int openDev;   // the first open
+    int openAgain; // an open right after, with nothing armed
 };
 
 void PrintTo(const OpenCase& c, std::ostream* os) {
@@ -219,14 +219,14 @@ TEST_P(UsbOpenFaults, ShowAtLibftdi) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, UsbOpenFaults,
-    ::testing::Values(
-        OpenCase{"Nothing", nullptr, nullptr, 1, 0, 0},
-        OpenCase{"FailNextDeviceList", "libusb_get_device_list", nullptr, -5, 0, 0},
-        OpenCase{"FailNextOpen", "libusb_open", nullptr, 1, -4, 0},
-        OpenCase{"FailNextClaim", "libusb_claim_interface", nullptr, 1, -5, 0},
-        OpenCase{"FailNextResetRequest", "control reset", nullptr, 1, -6, 0},
-        OpenCase{"HeldByAnotherProgram", nullptr, "A600:A003:A6041234:closed", 1, -5, -5},
-        OpenCase{"NoProgrammer", nullptr, "0403:6001:FT0001", 0, 0, 0}),
+    ::testing::Values(OpenCase{"Nothing", nullptr, nullptr, 1, 0, 0},
+                      OpenCase{"FailNextDeviceList", "libusb_get_device_list", nullptr, -5, 0, 0},
+                      OpenCase{"FailNextOpen", "libusb_open", nullptr, 1, -4, 0},
+                      OpenCase{"FailNextClaim", "libusb_claim_interface", nullptr, 1, -5, 0},
+                      OpenCase{"FailNextResetRequest", "control reset", nullptr, 1, -6, 0},
+                      OpenCase{"HeldByAnotherProgram", nullptr, "A600:A003:A6041234:closed", 1, -5,
+                               -5},
+                      OpenCase{"NoProgrammer", nullptr, "0403:6001:FT0001", 0, 0, 0}),
     CaseName());
 
 TEST_F(UsbSimTest, UnplugAfterPollsFromTheEnvironment) {

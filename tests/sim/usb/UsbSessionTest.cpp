@@ -39,42 +39,44 @@ TEST_F(UsbSession, OpenFollowsTheProductPathCallByCall) {
     EXPECT_EQ(serial_, "A6041234");
     EXPECT_EQ(ctx_->type, TYPE_232H);
     EXPECT_EQ(ctx_->max_packet_size, 512u);
-    EXPECT_EQ(UsbEvents(),
-              (std::vector<UsbEvent>{
-                  {"libusb_init", 0, {}, -1},
-                  // ftdi_usb_find_all: every device's descriptor, a reference to the match
-                  {"libusb_get_device_list", 2, {}, -1},
-                  {"libusb_get_device_descriptor", 0, {}, kProgrammer},
-                  {"libusb_ref_device", 0, {}, kProgrammer},
-                  {"libusb_get_device_descriptor", 0, {}, kOtherFtdi},
-                  {"libusb_free_device_list", 0, {}, -1},
-                  // ftdi_usb_get_strings2 opens the device for its strings
-                  {"libusb_open", 0, {}, kProgrammer},
-                  {"libusb_get_device_descriptor", 0, {}, kProgrammer},
-                  {"libusb_get_string_descriptor_ascii", 5, Text("ZORVA"), kProgrammer},
-                  {"libusb_get_string_descriptor_ascii", 22, Text("ZORVA simulated bridge"),
-                   kProgrammer},
-                  {"libusb_get_string_descriptor_ascii", 8, Text("A6041234"), kProgrammer},
-                  {"libusb_close", 0, {}, kProgrammer},
-                  // ftdi_usb_open_dev
-                  {"libusb_open", 0, {}, kProgrammer},
-                  {"libusb_get_device_descriptor", 0, {}, kProgrammer},
-                  {"libusb_get_config_descriptor", 0, {}, kProgrammer},
-                  {"libusb_free_config_descriptor", 0, {}, -1},
-                  {"libusb_get_configuration", 0, {}, kProgrammer},
-                  {"libusb_claim_interface", 0, {}, kProgrammer},
-                  {"control reset", 0, VendorOut(kReset, 0), kProgrammer},
-                  {"libusb_get_device_descriptor", 0, {}, kProgrammer},
-                  {"libusb_get_config_descriptor", 0, {}, kProgrammer},
-                  {"libusb_free_config_descriptor", 0, {}, -1},
-                  // 9600 baud: divisor 0x204E2 of the 120 MHz clock, its top bits in the index
-                  {"control set_baudrate", 0, {0x40, 0x03, 0xE2, 0x04, 0x01, 0x02, 0x00, 0x00},
-                   kProgrammer},
-                  {"control set_latency_timer", 0, VendorOut(kSetLatency, 2), kProgrammer},
-                  {"control reset", 0, VendorOut(kReset, 0), kProgrammer},
-                  {"control reset", 0, VendorOut(kReset, 2), kProgrammer}, // tciflush
-                  {"control reset", 0, VendorOut(kReset, 1), kProgrammer}, // tcoflush
-              }));
+    EXPECT_EQ(
+        UsbEvents(),
+        (std::vector<UsbEvent>{
+            {"libusb_init", 0, {}, -1},
+            // ftdi_usb_find_all: every device's descriptor, a reference to the match
+            {"libusb_get_device_list", 2, {}, -1},
+            {"libusb_get_device_descriptor", 0, {}, kProgrammer},
+            {"libusb_ref_device", 0, {}, kProgrammer},
+            {"libusb_get_device_descriptor", 0, {}, kOtherFtdi},
+            {"libusb_free_device_list", 0, {}, -1},
+            // ftdi_usb_get_strings2 opens the device for its strings
+            {"libusb_open", 0, {}, kProgrammer},
+            {"libusb_get_device_descriptor", 0, {}, kProgrammer},
+            {"libusb_get_string_descriptor_ascii", 5, Text("ZORVA"), kProgrammer},
+            {"libusb_get_string_descriptor_ascii", 22, Text("ZORVA simulated bridge"), kProgrammer},
+            {"libusb_get_string_descriptor_ascii", 8, Text("A6041234"), kProgrammer},
+            {"libusb_close", 0, {}, kProgrammer},
+            // ftdi_usb_open_dev
+            {"libusb_open", 0, {}, kProgrammer},
+            {"libusb_get_device_descriptor", 0, {}, kProgrammer},
+            {"libusb_get_config_descriptor", 0, {}, kProgrammer},
+            {"libusb_free_config_descriptor", 0, {}, -1},
+            {"libusb_get_configuration", 0, {}, kProgrammer},
+            {"libusb_claim_interface", 0, {}, kProgrammer},
+            {"control reset", 0, VendorOut(kReset, 0), kProgrammer},
+            {"libusb_get_device_descriptor", 0, {}, kProgrammer},
+            {"libusb_get_config_descriptor", 0, {}, kProgrammer},
+            {"libusb_free_config_descriptor", 0, {}, -1},
+            // 9600 baud = 120 MHz / 10 / 1250 (0x04E2); the index's high byte selects that clock
+            {"control set_baudrate",
+             0,
+             {0x40, 0x03, 0xE2, 0x04, 0x01, 0x02, 0x00, 0x00},
+             kProgrammer},
+            {"control set_latency_timer", 0, VendorOut(kSetLatency, 2), kProgrammer},
+            {"control reset", 0, VendorOut(kReset, 0), kProgrammer},
+            {"control reset", 0, VendorOut(kReset, 2), kProgrammer}, // tciflush
+            {"control reset", 0, VendorOut(kReset, 1), kProgrammer}, // tcoflush
+        }));
 }
 
 TEST_F(UsbSession, ConfigurationIsOneBulkOutPerWrite) {
@@ -106,8 +108,8 @@ TEST_F(UsbSession, ConfigurationIsOneBulkOutPerWrite) {
     }
     EXPECT_EQ(events[6], (UsbEvent{"bulk_out", 0, lastCommand, 0}));
     EXPECT_EQ(events[7], (UsbEvent{"control set_bitmode", 0, VendorOut(kSetBitMode, 0x2000), 0}));
-    EXPECT_EQ(events[8], (UsbEvent{"control read_pins", 1,
-                                   Join({VendorIn(kReadPins, 1), {0x08}}), 0}));
+    EXPECT_EQ(events[8],
+              (UsbEvent{"control read_pins", 1, Join({VendorIn(kReadPins, 1), {0x08}}), 0}));
     EXPECT_EQ(events[9], (UsbEvent{"control set_bitmode", 0, VendorOut(kSetBitMode, 0x4000), 0}));
 }
 
@@ -135,6 +137,23 @@ TEST_F(UsbSession, CloseReleasesTheInterfaceAndEveryReference) {
                                                       "libusb_unref_device", "libusb_exit"}));
 }
 
+TEST_F(UsbSession, ModelledTimeOfPollsAndQueueChecks) {
+    setenv("ZORVA_SIM_USB_TIMING", "count", 1);
+    zsim_reset();
+    ASSERT_NO_FATAL_FAILURE(BringUp()); // latency 2 ms
+    auto took = [](auto run) {
+        uint64_t before = zsim_modelled_ns();
+        run();
+        return zsim_modelled_ns() - before;
+    };
+    EXPECT_EQ(took([&] { EXPECT_EQ(Poll(), kResetStatusReply); }), 250'000u)
+        << "a microframe each way, long after the chip's last packet";
+    EXPECT_EQ(took([&] { EXPECT_EQ(Poll(), kResetStatusReply); }), 2'000'000u)
+        << "the reply waits a latency period after the one before";
+    EXPECT_EQ(took([&] { EXPECT_EQ(Read(9), Bytes{}); }), 2'000'000u)
+        << "so does the header alone that says nothing is there";
+}
+
 class UsbWholeSession : public UsbSession {
   protected:
     // Everything the product does with the programmer, the trace kept from the start.
@@ -154,9 +173,9 @@ class UsbWholeSession : public UsbSession {
 
 TEST_F(UsbWholeSession, OtherFtdiDeviceIsListedAndTouchedByNothing) {
     ASSERT_NO_FATAL_FAILURE(RunSession());
-    EXPECT_EQ(EventNamesAbout(kOtherFtdi),
-              (std::vector<std::string>{"libusb_get_device_descriptor",
-                                        "libusb_get_device_descriptor"}))
+    EXPECT_EQ(
+        EventNamesAbout(kOtherFtdi),
+        (std::vector<std::string>{"libusb_get_device_descriptor", "libusb_get_device_descriptor"}))
         << "its descriptor is read from the enumeration, once per search";
     EXPECT_EQ(zsim_usb_kernel_driver_attached(kOtherFtdi), 1);
 }
@@ -168,8 +187,8 @@ TEST_F(UsbWholeSession, OpeningTheOtherDeviceWouldShow) {
     EXPECT_EQ(ftdi_usb_close(other), 0);
     ftdi_free(other);
     std::vector<std::string> names = EventNamesAbout(kOtherFtdi);
-    for (const char* touch : {"libusb_open", "libusb_detach_kernel_driver",
-                              "libusb_claim_interface", "control reset"})
+    for (const char* touch :
+         {"libusb_open", "libusb_detach_kernel_driver", "libusb_claim_interface", "control reset"})
         EXPECT_NE(std::find(names.begin(), names.end(), touch), names.end()) << touch;
     EXPECT_EQ(zsim_usb_kernel_driver_attached(kOtherFtdi), 0);
 }

@@ -17,7 +17,8 @@ Bytes VendorIn(uint8_t request, uint16_t length) {
 std::vector<UsbEvent> UsbEvents() {
     std::vector<UsbEvent> events;
     for (const Event& event : TraceEvents())
-        events.push_back({event.name, event.status, event.bytes, zsim_usb_event_device(events.size())});
+        events.push_back(
+            {event.name, event.status, event.bytes, zsim_usb_event_device(events.size())});
     return events;
 }
 

@@ -5,8 +5,8 @@
 #include "ZorvaUsbSim.h"
 
 #include <ftdi.h>
-#include <libusb.h>
 #include <gtest/gtest.h>
+#include <libusb.h>
 
 #include <string>
 #include <vector>
