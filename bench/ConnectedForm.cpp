@@ -14,24 +14,14 @@
 #include <string>
 #include <unistd.h>
 
-namespace {
-// The simulator applies these at every reset; the benchmark wants its defaults.
-const char* const kSimVariables[] = {
-    "ZORVA_SIM_BUTTON",        "ZORVA_SIM_DEVICES",       "ZORVA_SIM_FAULT",
-    "ZORVA_SIM_FAULT_AFTER",   "ZORVA_SIM_INPUTS",        "ZORVA_SIM_TRACE",
-    "ZORVA_SIM_UNPLUG_AFTER",  "ZORVA_SIM_STUCK",         "ZORVA_SIM_SHORT",
-    "ZORVA_SIM_VDD_GAIN",      "ZORVA_SIM_VDD_OFFSET_MV", "ZORVA_SIM_VPP_GAIN",
-    "ZORVA_SIM_VPP_OFFSET_MV", "ZORVA_SIM_VPP_LOAD_MA"};
-} // namespace
-
 void UseOffscreenUnlessDisplayed() {
     if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM") && !qEnvironmentVariableIsSet("DISPLAY"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
 }
 
 TConnectedForm::TConnectedForm() {
-    for (const char* name : kSimVariables)
-        unsetenv(name);
+    // The simulator applies these at every reset; the benchmark wants its defaults.
+    zsim_unset_environment();
     zsim_reset();
     // A private lock: another tester starting on this machine must not stretch a search.
     SetSearchLockName("zorva-bench-" + std::to_string(getpid()));

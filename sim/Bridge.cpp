@@ -25,13 +25,14 @@ uint8_t Bridge::PinStates() const {
     return fpga_.Configured() ? kCbusDone : 0;
 }
 
-void Bridge::Write(const uint8_t* data, size_t count) {
+std::chrono::nanoseconds Bridge::Write(const uint8_t* data, size_t count) {
     std::vector<uint8_t> reply;
     if (mode_ == kModeMpsse)
         mpsse_.Feed(data, count, reply);
     else if (mode_ == kModeSyncFifo)
         fpga_.Command(data, count, reply);
     queue_.AppendReply(reply);
+    return mpsse_.TakeClockedTime();
 }
 
 } // namespace zsim

@@ -5,6 +5,7 @@
 #include "MpsseEngine.h"
 #include "ReceiveQueue.h"
 
+#include <chrono>
 #include <cstdint>
 
 namespace zsim {
@@ -25,7 +26,14 @@ class Bridge {
     uint8_t BitMode() const { return mode_; }
     // The pins FT_GetBitMode reads.
     uint8_t PinStates() const;
-    void Write(const uint8_t* data, size_t count);
+    // Returns how long the MPSSE engine takes to clock out what the bytes carry.
+    std::chrono::nanoseconds Write(const uint8_t* data, size_t count);
+
+    // The chip sends a short IN packet only when this runs out after its last packet.
+    void SetLatencyTimer(uint8_t milliseconds) { latencyMs_ = milliseconds; }
+    uint8_t LatencyTimer() const { return latencyMs_; }
+    // When the chip last sent an IN packet, on the timing model's clock.
+    std::chrono::nanoseconds lastInPacket{0};
 
     ReceiveQueue& Queue() { return queue_; }
     Fpga& GetFpga() { return fpga_; }
@@ -33,6 +41,7 @@ class Bridge {
 
   private:
     uint8_t mode_ = kModeReset;
+    uint8_t latencyMs_ = 16;
     Fpga fpga_;
     MpsseEngine mpsse_{fpga_};
     ReceiveQueue queue_;

@@ -2,10 +2,12 @@
 // the device opened last, else the first one, and do nothing without a device.
 #include "ZorvaSim.h"
 
+#include "Environment.h"
 #include "Instance.h"
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <mutex>
 
@@ -43,6 +45,11 @@ bool ValidAmount(double amount) {
 }
 
 } // namespace
+
+ZSIM_EXPORT void zsim_unset_environment(void) {
+    for (const char* name : zsim::EnvironmentVariables())
+        unsetenv(name);
+}
 
 ZSIM_EXPORT void zsim_reset(void) {
     std::lock_guard lock(zsim::InstanceLock());
@@ -214,4 +221,9 @@ ZSIM_EXPORT int zsim_pin_pull(int pin) {
 
 ZSIM_EXPORT size_t zsim_queued_bytes(void) {
     return FromCurrent([](Device& device) { return device.bridge.Queue().Total(); });
+}
+
+ZSIM_EXPORT uint64_t zsim_modelled_ns(void) {
+    std::lock_guard lock(zsim::InstanceLock());
+    return uint64_t(zsim::Instance().timing.Modelled().count());
 }

@@ -46,13 +46,7 @@ uint32_t Call(const char* name, Operation operation, Describe describe, const vo
     sim.trace.Record(name, status, static_cast<const uint8_t*>(bytes), count);
     if (sim.trace.ToFile()) {
         Details details = describe(status);
-        std::string line = name;
-        if (!details.arguments.empty())
-            line += ' ' + details.arguments;
-        line += " -> " + std::to_string(status);
-        if (!details.results.empty())
-            line += ' ' + details.results;
-        sim.trace.WriteLine(line);
+        sim.trace.WriteCall(name, details.arguments, std::to_string(status), details.results);
     }
     return status;
 }
@@ -143,7 +137,8 @@ ZSIM_EXPORT uint32_t ZSIM_ENTRY(FT_GetQueueStatus)(void* handle, uint32_t* queue
 
 ZSIM_EXPORT uint32_t ZSIM_ENTRY(FT_SetLatencyTimer)(void* handle, uint8_t milliseconds) {
     return Call(
-        "FT_SetLatencyTimer", [&](Simulator& sim) { return sim.CheckHandle(handle); },
+        "FT_SetLatencyTimer",
+        [&](Simulator& sim) { return sim.SetLatencyTimer(handle, milliseconds); },
         [&](uint32_t) {
             return Details{std::to_string(milliseconds), {}};
         });

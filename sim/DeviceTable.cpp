@@ -11,6 +11,11 @@ uintptr_t NextHandleValue() {
     next += 0x10;
     return next;
 }
+
+uint64_t NextDeviceId() {
+    static uint64_t next = 0;
+    return ++next;
+}
 } // namespace
 
 void DeviceTable::Clear() {
@@ -22,6 +27,7 @@ void DeviceTable::Clear() {
 
 int DeviceTable::Add(uint32_t vid, uint32_t pid, const std::string& serial, bool canOpen) {
     auto device = std::make_unique<Device>();
+    device->id = NextDeviceId();
     device->vid = vid;
     device->pid = pid;
     device->serial = serial.substr(0, kSerialCapacity);
@@ -51,6 +57,20 @@ std::vector<Device*> DeviceTable::Enumerated() const {
     return list;
 }
 
+Device* DeviceTable::Find(uint64_t id) const {
+    for (const auto& device : devices_)
+        if (device->id == id)
+            return device.get();
+    return nullptr;
+}
+
+int DeviceTable::IndexOf(const Device* device) const {
+    for (size_t i = 0; i < devices_.size(); ++i)
+        if (devices_[i].get() == device)
+            return int(i);
+    return -1;
+}
+
 uint32_t DeviceTable::Open(int index, void** handle) {
     std::vector<Device*> list = Enumerated();
     if (index < 0 || size_t(index) >= list.size())
@@ -61,7 +81,7 @@ uint32_t DeviceTable::Open(int index, void** handle) {
     uintptr_t value = NextHandleValue();
     handles_[value] = device;
     device->handle = reinterpret_cast<void*>(value);
-    lastOpened_ = device;
+    NoteOpened(device);
     *handle = reinterpret_cast<void*>(value);
     return kOk;
 }

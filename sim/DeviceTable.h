@@ -13,8 +13,11 @@ namespace zsim {
 
 inline constexpr uint32_t kFtdiVendorId = 0x0403;
 inline constexpr size_t kSerialCapacity = 64;
+// What the bridge calls itself (its USB product string).
+inline constexpr char kBridgeDescription[] = "ZORVA simulated bridge";
 
 struct Device {
+    uint64_t id = 0; // never reused within a process, so a stale reference finds nothing
     uint32_t vid = 0;
     uint32_t pid = 0;
     std::string serial;
@@ -35,7 +38,13 @@ class DeviceTable {
     void Unplug();
 
     std::vector<Device*> Enumerated() const;
+    // By its id; null once the device has left the table.
+    Device* Find(uint64_t id) const;
+    // Its position in the table, or -1.
+    int IndexOf(const Device* device) const;
     uint32_t Open(int index, void** handle);
+    // Makes device the one the control API acts on.
+    void NoteOpened(Device* device) { lastOpened_ = device; }
     // The device of a handle, or null with the status to answer.
     Device* Lookup(void* handle, uint32_t& status) const;
     void Close(void* handle);

@@ -134,7 +134,31 @@ SupplyError SupplyErrorVariables(const char* gainName, const char* offsetName) {
             NumberVariable<int>(offsetName).value_or(0)};
 }
 
+// "1" or "sleep": calls take their modelled time; "count": it is only added up.
+TimingMode TimingVariable() {
+    const char* text = std::getenv("ZORVA_SIM_USB_TIMING");
+    std::string_view mode = text ? text : "";
+    if (mode.empty() || mode == "0")
+        return TimingMode::Off;
+    if (mode == "1" || mode == "sleep")
+        return TimingMode::Sleep;
+    if (mode == "count")
+        return TimingMode::Count;
+    std::fprintf(stderr, "zorva-sim: ignoring ZORVA_SIM_USB_TIMING=\"%s\"\n", text);
+    return TimingMode::Off;
+}
+
 } // namespace
+
+const std::vector<const char*>& EnvironmentVariables() {
+    static const std::vector<const char*> names{
+        "ZORVA_SIM_DEVICES",       "ZORVA_SIM_TRACE",       "ZORVA_SIM_INPUTS",
+        "ZORVA_SIM_BUTTON",        "ZORVA_SIM_FAULT",       "ZORVA_SIM_FAULT_AFTER",
+        "ZORVA_SIM_UNPLUG_AFTER",  "ZORVA_SIM_STUCK",       "ZORVA_SIM_SHORT",
+        "ZORVA_SIM_VDD_GAIN",      "ZORVA_SIM_VDD_OFFSET_MV", "ZORVA_SIM_VPP_GAIN",
+        "ZORVA_SIM_VPP_OFFSET_MV", "ZORVA_SIM_VPP_LOAD_MA", "ZORVA_SIM_USB_TIMING"};
+    return names;
+}
 
 Settings ReadEnvironment() {
     Settings settings;
@@ -154,6 +178,7 @@ Settings ReadEnvironment() {
     settings.supplyErrors = {SupplyErrorVariables("ZORVA_SIM_VDD_GAIN", "ZORVA_SIM_VDD_OFFSET_MV"),
                              SupplyErrorVariables("ZORVA_SIM_VPP_GAIN", "ZORVA_SIM_VPP_OFFSET_MV")};
     settings.vppLoadMilliamps = Variable("ZORVA_SIM_VPP_LOAD_MA", ParseAmount);
+    settings.usbTiming = TimingVariable();
     return settings;
 }
 

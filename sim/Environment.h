@@ -2,6 +2,7 @@
 // The ZORVA_SIM_* environment variables that set the simulator up for runs of
 // the real program.
 #include "Supplies.h"
+#include "UsbTiming.h"
 
 #include <array>
 #include <cstdint>
@@ -41,8 +42,11 @@ struct Settings {
     std::vector<PinShort> shorts;
     std::array<SupplyError, 2> supplyErrors; // VDD, VPP
     std::optional<double> vppLoadMilliamps;
+    TimingMode usbTiming = TimingMode::Off;
 };
 
 Settings ReadEnvironment();
+// Every variable ReadEnvironment reads.
+const std::vector<const char*>& EnvironmentVariables();
 
 } // namespace zsim

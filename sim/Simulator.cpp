@@ -16,8 +16,13 @@ constexpr uint32_t kDeviceType232H = 8;
 constexpr uint32_t kFlagOpened = 1;
 constexpr uint32_t kFlagHighSpeed = 2;
 constexpr uint32_t kDriverVersion = 0x00010000;
-constexpr char kDescription[] = "ZORVA simulated bridge";
 constexpr size_t kDescriptionCapacity = 64;
+// The programmer's FT232H: 512-byte packets, each led by two modem-status bytes.
+constexpr size_t kPayloadPerPacket = 510;
+
+size_t InPackets(size_t bytes) {
+    return (bytes + kPayloadPerPacket - 1) / kPayloadPerPacket;
+}
 
 // Copies text into a fixed field, NUL-ended when it is shorter than the field.
 void CopyText(char* field, size_t capacity, const std::string& text) {
@@ -41,6 +46,7 @@ void Simulator::Reset() {
     trace.Clear();
     Settings settings = ReadEnvironment();
     trace.OpenFile(settings.tracePath);
+    timing.Configure(settings.usbTiming);
     if (settings.devices) {
         for (const DeviceEntry& entry : *settings.devices)
             devices.Add(entry.vid, entry.pid, entry.serial, entry.canOpen);
@@ -83,6 +89,11 @@ uint32_t Simulator::Read(void* handle, uint8_t* buffer, uint32_t count, uint32_t
         if (!read || (!buffer && count > 0))
             return kInvalidParameter;
         *read = uint32_t(device.bridge.Queue().Read(buffer, count));
+        // The bytes read are what the driver's last IN transfer brought.
+        if (*read > 0)
+            timing.In(InPackets(*read), *read % kPayloadPerPacket != 0,
+                      std::chrono::milliseconds(device.bridge.LatencyTimer()),
+                      device.bridge.lastInPacket);
         return kOk;
     });
 }
@@ -97,7 +108,7 @@ uint32_t Simulator::Write(void* handle, const uint8_t* data, uint32_t count, uin
             return kIoError;
         }
         uint32_t delivered = fault == WriteFault::Shorten && count > 0 ? count - 1 : count;
-        device.bridge.Write(data, delivered);
+        timing.Out(delivered, device.bridge.Write(data, delivered));
         *written = delivered;
         UnplugWhenDue(device);
         return kOk;
@@ -140,6 +151,13 @@ uint32_t Simulator::SetBitMode(void* handle, uint8_t mode) {
     });
 }
 
+uint32_t Simulator::SetLatencyTimer(void* handle, uint8_t milliseconds) {
+    return OnDevice(devices, handle, [&](Device& device) {
+        device.bridge.SetLatencyTimer(milliseconds);
+        return kOk;
+    });
+}
+
 uint32_t Simulator::GetBitMode(void* handle, uint8_t* pins) {
     return OnDevice(devices, handle, [&](Device& device) {
         if (!pins)
@@ -159,7 +177,7 @@ uint32_t Simulator::DeviceInfo(void* handle, uint32_t* type, uint32_t* id, char*
         if (serial)
             CopyText(serial, kSerialCapacity, device.serial);
         if (description)
-            CopyText(description, kDescriptionCapacity, kDescription);
+            CopyText(description, kDescriptionCapacity, kBridgeDescription);
         return kOk;
     });
 }
@@ -183,7 +201,7 @@ uint32_t Simulator::DeviceInfoList(DeviceListNode* list, uint32_t* count) {
         node.id = device.vid << 16 | device.pid;
         node.locationId = uint32_t(0x11 + i);
         CopyText(node.serial, sizeof node.serial, device.serial);
-        CopyText(node.description, sizeof node.description, kDescription);
+        CopyText(node.description, sizeof node.description, kBridgeDescription);
         node.handle = device.handle;
     }
     *count = uint32_t(enumerated.size());

@@ -1,9 +1,10 @@
 #pragma once
-// The whole simulated setup behind the D2XX entry points: the devices, armed
-// faults and the trace. Each operation returns the D2XX status of its call.
+// The whole simulated setup: the devices, armed faults and the trace, and the D2XX
+// operations, each returning the D2XX status of its call.
 #include "DeviceTable.h"
 #include "FaultPlan.h"
 #include "Trace.h"
+#include "UsbTiming.h"
 
 #include <cstdint>
 #include <optional>
@@ -37,6 +38,7 @@ class Simulator {
     uint32_t Purge(void* handle, uint32_t mask);
     uint32_t QueueStatus(void* handle, uint32_t* queued);
     uint32_t SetBitMode(void* handle, uint8_t mode);
+    uint32_t SetLatencyTimer(void* handle, uint8_t milliseconds);
     uint32_t GetBitMode(void* handle, uint8_t* pins);
     uint32_t DeviceInfo(void* handle, uint32_t* type, uint32_t* id, char* serial,
                         char* description);
@@ -46,13 +48,16 @@ class Simulator {
     // The calls that only set something the simulation does not model.
     uint32_t CheckHandle(void* handle) const;
 
+    // Unplugs every device once the programmer has answered the status requests
+    // ZORVA_SIM_UNPLUG_AFTER allows; called after each write to device.
+    void UnplugWhenDue(const Device& device);
+
     DeviceTable devices;
     FaultPlan faults;
     Trace trace;
+    UsbTiming timing;
 
   private:
-    void UnplugWhenDue(const Device& device);
-
     std::optional<uint64_t> unplugAfterPolls_;
 };
 

@@ -14,19 +14,27 @@ void Trace::CloseFile() {
     file_ = nullptr;
 }
 
-void Trace::Record(const char* name, uint32_t status, const uint8_t* bytes, size_t count) {
+void Trace::Record(const char* name, uint32_t status, const uint8_t* bytes, size_t count,
+                   int device) {
     if (events_.size() >= kMaxEvents || storedBytes_ + count > kMaxBytes)
         return;
-    TraceEvent event{name, status, {}};
+    TraceEvent event{name, status, {}, device};
     if (bytes)
         event.bytes.assign(bytes, bytes + count);
     storedBytes_ += event.bytes.size();
     events_.push_back(std::move(event));
 }
 
-void Trace::WriteLine(const std::string& line) {
+void Trace::WriteCall(const char* name, const std::string& arguments, const std::string& status,
+                      const std::string& results) {
     if (!file_)
         return;
+    std::string line = name;
+    if (!arguments.empty())
+        line += ' ' + arguments;
+    line += " -> " + status;
+    if (!results.empty())
+        line += ' ' + results;
     std::fputs(line.c_str(), file_);
     std::fputc('\n', file_);
     std::fflush(file_);

@@ -1,6 +1,6 @@
 #pragma once
-// The record of every D2XX call: in memory for tests, and one line per call in a
-// file for runs of the real program.
+// The record of every call into a simulator library: in memory for tests, and one
+// line per call in a file for runs of the real program.
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -13,6 +13,7 @@ struct TraceEvent {
     const char* name; // a string literal: stays valid
     uint32_t status;
     std::vector<uint8_t> bytes;
+    int device = -1; // its place in the device table, when the call was about one
 };
 
 class Trace {
@@ -29,8 +30,11 @@ class Trace {
     // Appends to the file; an empty path writes no file.
     void OpenFile(const std::string& path);
     bool ToFile() const { return file_ != nullptr; }
-    void Record(const char* name, uint32_t status, const uint8_t* bytes, size_t count);
-    void WriteLine(const std::string& line);
+    void Record(const char* name, uint32_t status, const uint8_t* bytes, size_t count,
+                int device = -1);
+    // "name arguments -> status results", the empty parts left out.
+    void WriteCall(const char* name, const std::string& arguments, const std::string& status,
+                   const std::string& results);
 
     size_t Count() const { return events_.size(); }
     const TraceEvent& At(size_t index) const { return events_[index]; }

@@ -12,6 +12,9 @@ extern "C" {
 // handles, FPGA unconfigured, empty trace, no faults armed. Then applies the
 // ZORVA_SIM_* environment variables, when set.
 void zsim_reset(void);
+// Unsets every ZORVA_SIM_* variable the simulator reads, so that a test's results do
+// not depend on the caller's environment (takes effect at the next zsim_reset).
+void zsim_unset_environment(void);
 
 // Devices
 void zsim_clear_devices(void);
@@ -73,6 +76,10 @@ int zsim_dac_code(int channel);      // 0 VDD, 1 VPP
 int zsim_pin_drive(int pin);         // drive code 0, 2, 3
 int zsim_pin_pull(int pin);          // pull code 0, 1, 2
 size_t zsim_queued_bytes(void);      // also the held pieces of a split reply
+
+// With ZORVA_SIM_USB_TIMING set ("1"/"sleep" or "count"): the USB time modelled since
+// the last reset, in nanoseconds; 0 while it is off.
+uint64_t zsim_modelled_ns(void);
 
 #ifdef __cplusplus
 }

@@ -5,6 +5,7 @@ set -euo pipefail
 packages=(
     build-essential cmake pkg-config dpkg-dev file python3
     qt6-base-dev libgl-dev
+    libftdi1-dev libusb-1.0-0-dev
     libgtest-dev libgmock-dev googletest
     fonts-liberation2
     xvfb xauth x11-utils xdotool imagemagick

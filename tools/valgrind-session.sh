@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
 # Runs the tester under valgrind's memcheck against the programmer simulator; any
-# memory error or leak fails the run. Two runs:
+# memory error or leak fails the run. Three runs:
 #  - the scripted session in-process: bring-up, every control, waves, polls with a
 #    fault report, "Reload", shutdown (tests/reliability/SessionMain.cpp);
 #  - the real program, polling through a fault report until SIGTERM ends it through
-#    its shutdown.
+#    its shutdown;
+#  - Debian's libftdi1 on the stand-in libusb (tests/sim/usb).
 # Needs a build with the tests (tools/build.sh); ZORVA_BUILD_DIR names another one.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -17,13 +18,14 @@ trap 'rm -rf "$work"' EXIT
 memcheck=(valgrind --tool=memcheck --error-exitcode=1 --leak-check=full
           --errors-for-leak-kinds=definite,indirect,possible --num-callers=40 --quiet)
 export QT_QPA_PLATFORM=offscreen
-unset ZORVA_SIM_DEVICES ZORVA_SIM_TRACE ZORVA_SIM_BUTTON ZORVA_SIM_INPUTS \
-      ZORVA_SIM_FAULT ZORVA_SIM_FAULT_AFTER ZORVA_SIM_UNPLUG_AFTER ZORVA_SIM_STUCK \
-      ZORVA_SIM_SHORT ZORVA_SIM_VDD_GAIN ZORVA_SIM_VDD_OFFSET_MV ZORVA_SIM_VPP_GAIN \
-      ZORVA_SIM_VPP_OFFSET_MV ZORVA_SIM_VPP_LOAD_MA
+# Whatever the simulator would read from the caller's environment.
+unset $(compgen -e | grep '^ZORVA_SIM_') || true
 
 echo "valgrind: scripted session"
 "${memcheck[@]}" "$session"
+
+echo "valgrind: libftdi on the stand-in libusb"
+"${memcheck[@]}" "$build/tests/sim/usb/usb_sim_tests" --gtest_brief=1
 
 echo "valgrind: zorva-tester polling through a fault report"
 trace=$work/trace

@@ -260,12 +260,7 @@ private:
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     // The simulator reads these at every reset; the fuzzer wants its defaults.
-    for (const char* name :
-         {"ZORVA_SIM_DEVICES", "ZORVA_SIM_TRACE", "ZORVA_SIM_BUTTON", "ZORVA_SIM_INPUTS",
-          "ZORVA_SIM_FAULT", "ZORVA_SIM_FAULT_AFTER", "ZORVA_SIM_UNPLUG_AFTER", "ZORVA_SIM_STUCK",
-          "ZORVA_SIM_SHORT", "ZORVA_SIM_VDD_GAIN", "ZORVA_SIM_VDD_OFFSET_MV", "ZORVA_SIM_VPP_GAIN",
-          "ZORVA_SIM_VPP_OFFSET_MV", "ZORVA_SIM_VPP_LOAD_MA"})
-        unsetenv(name);
+    zsim_unset_environment();
     return 0;
 }
 

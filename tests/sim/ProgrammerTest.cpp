@@ -222,7 +222,7 @@ TEST_F(LinkProgrammer, PollAsksOnceAndReadsTheWholeReply) {
     EXPECT_EQ(programmer_.StatusPending(), 9);
     step = programmer_.Poll();
     ASSERT_EQ(step.kind, TPollStep::TKind::Reply);
-    EXPECT_EQ(SimWritesSince(mark), TWrites{kStatusRequestBytes}) << "one request for both polls";
+    EXPECT_EQ(SimWritesSince(mark), TWrites{kStatusPoll}) << "one request for both polls";
     EXPECT_EQ(programmer_.StatusPending(), 0);
     EXPECT_FALSE(step.reply.isFaultReport);
     EXPECT_TRUE(step.reply.PinHigh(0));
@@ -249,7 +249,7 @@ TEST_F(LinkProgrammer, PollDropsWhatCannotBeAReplyAndAsksAgain) {
     EXPECT_EQ(zsim_queued_bytes(), 0u);
     EXPECT_EQ(programmer_.StatusPending(), 0);
     EXPECT_EQ(programmer_.Poll().kind, TPollStep::TKind::Reply);
-    EXPECT_EQ(SimWritesSince(mark), (TWrites{kStatusRequestBytes, kStatusRequestBytes}));
+    EXPECT_EQ(SimWritesSince(mark), (TWrites{kStatusPoll, kStatusPoll}));
 }
 
 TEST_F(LinkProgrammer, PollFailuresAreHeardOnce) {

@@ -6,7 +6,6 @@
 
 namespace {
 
-using simbytes::kStatusPoll;
 
 class SimEnvironment : public SimTest {
   protected:

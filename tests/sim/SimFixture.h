@@ -1,40 +1,15 @@
 #pragma once
 // Shared set-up for the simulator tests: a fresh simulator, the programmer opened,
 // and helpers that write and read exact bytes.
+#include "SimCommon.h"
 #include "SimEntryPoints.h"
-#include "ZorvaSim.h"
 
 #include <gtest/gtest.h>
 
-#include <cstdint>
 #include <string>
 #include <tuple>
 #include <utility>
 #include <vector>
-
-using Bytes = std::vector<uint8_t>;
-
-inline constexpr uint32_t kProgrammerVid = 0xA600;
-inline constexpr uint32_t kProgrammerPid = 0xA003;
-inline constexpr uint8_t kModeReset = 0x00;
-inline constexpr uint8_t kModeMpsse = 0x02;
-inline constexpr uint8_t kModeCbus = 0x20;
-inline constexpr uint8_t kModeFifo = 0x40;
-inline constexpr uint32_t kPlaceholderLength = 132164;
-
-// A placeholder image of the given length: magic, length, filler, CRC-32.
-Bytes MakePlaceholder(uint32_t length);
-// The CRC-32 of IEEE 802.3, bit by bit.
-uint32_t ReferenceCrc32(const uint8_t* data, size_t count);
-// Rewrites the last four bytes to the CRC of everything before them.
-void Reseal(Bytes& image);
-
-// Names parameterised tests after their case's name member.
-struct CaseName {
-    template <typename Info> std::string operator()(const Info& testInfo) const {
-        return testInfo.param.name;
-    }
-};
 
 // How a test arms a fault of the board: through the zsim_* calls, or through the
 // environment variables that runs of the real program use.
@@ -54,22 +29,6 @@ using Variables = std::vector<std::pair<const char*, const char*>>;
 // Sets the variables (a null value leaves one unset), resets the simulator so that
 // it reads them, and returns what it wrote to standard error meanwhile.
 std::string ResetWithEnvironment(const Variables& variables);
-
-// The MPSSE command that clocks count data bytes out, with the bytes.
-Bytes ClockOut(const uint8_t* data, size_t count);
-
-// Removes every ZORVA_SIM_* variable this suite uses, so a caller's environment
-// cannot change the results.
-void ClearSimEnvironment();
-
-struct Event {
-    std::string name;
-    uint32_t status;
-    Bytes bytes;
-    bool operator==(const Event&) const = default;
-};
-std::vector<Event> TraceEvents();
-void PrintTo(const Event& event, std::ostream* os);
 
 class SimTest : public ::testing::Test {
   protected:

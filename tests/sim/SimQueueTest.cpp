@@ -4,7 +4,6 @@
 
 namespace {
 
-using simbytes::kStatusPoll;
 
 class SimQueue : public SimTest {
   protected:

@@ -13,19 +13,9 @@
 #include <cstdio>
 #include <cstdlib>
 
-namespace {
-// The simulator applies these at every reset; a caller's environment must not.
-const char* const kSimVariables[] = {
-    "ZORVA_SIM_BUTTON",        "ZORVA_SIM_DEVICES",       "ZORVA_SIM_FAULT",
-    "ZORVA_SIM_FAULT_AFTER",   "ZORVA_SIM_INPUTS",        "ZORVA_SIM_TRACE",
-    "ZORVA_SIM_UNPLUG_AFTER",  "ZORVA_SIM_STUCK",         "ZORVA_SIM_SHORT",
-    "ZORVA_SIM_VDD_GAIN",      "ZORVA_SIM_VDD_OFFSET_MV", "ZORVA_SIM_VPP_GAIN",
-    "ZORVA_SIM_VPP_OFFSET_MV", "ZORVA_SIM_VPP_LOAD_MA"};
-} // namespace
-
 void TFormFixture::SetUp() {
-    for (const char* name : kSimVariables)
-        unsetenv(name);
+    // The simulator applies these at every reset; a caller's environment must not.
+    zsim_unset_environment();
     zsim_reset();
     SetMessageFunction([this](const QString& text) {
         TShownMessage shown;
