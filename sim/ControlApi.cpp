@@ -176,6 +176,10 @@ ZSIM_EXPORT int zsim_fpga_configured(void) {
     return FromCurrent([](Device& device) { return int(device.bridge.GetFpga().Configured()); });
 }
 
+ZSIM_EXPORT int zsim_set_bit_mode(uint8_t mode) {
+    return FromCurrent([mode](Device& device) { return int(device.bridge.SetBitMode(mode)); });
+}
+
 ZSIM_EXPORT void* zsim_open_handle(void) {
     return FromCurrent([](Device& device) { return device.handle; });
 }

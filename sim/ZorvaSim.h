@@ -68,7 +68,8 @@ void zsim_set_vpp_load(double milliamps);               // drawn from VPP while 
 // State, for assertions
 int zsim_fpga_configured(void);
 int zsim_bit_mode(void);
-void* zsim_open_handle(void);        // the D2XX handle of the device, null while closed
+void* zsim_open_handle(void);
+int zsim_set_bit_mode(uint8_t mode); // as the host would set it; 1 when the mode is modelled        // the D2XX handle of the device, null while closed
 int zsim_led(void);                  // 0 none, 1 yellow, 2 red
 int zsim_vdd_on(void);
 int zsim_vpp_on(void);

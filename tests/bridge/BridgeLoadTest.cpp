@@ -255,8 +255,11 @@ class BridgeLoadByName : public ::testing::Test {
     // Runs the probe with LD_LIBRARY_PATH set to the folder (and the working
     // directory set to workDir) and returns its line.
     std::string Probe(const fs::path& searchDir, const fs::path& workDir) {
+        // libftdi runs on the stand-in libusb, so its fallback does not depend on this
+        // machine's USB subsystem.
         const std::string command = "cd '" + workDir.string() + "' && LD_LIBRARY_PATH='" +
-                                    searchDir.string() + "' '" ZORVA_LOAD_PROBE "'";
+                                    searchDir.string() + ":" ZORVA_USB_STANDIN_DIR "' '" ZORVA_LOAD_PROBE
+                                    "'";
         std::string output;
         if (FILE* pipe = popen(command.c_str(), "r")) {
             char buffer[256];
@@ -278,31 +281,35 @@ class BridgeLoadByName : public ::testing::Test {
 TEST_F(BridgeLoadByName, FirstFileIsLoadedAndTheSecondLeftAlone) {
     Link("libftd2xx.so", "plain");
     Link("liblin_ftd2xx.so", "prefixed");
-    EXPECT_EQ(Probe(), "result=1 loaded=1 first=1 second=0 prefixed=0");
+    EXPECT_EQ(Probe(), "result=1 loaded=1 first=1 second=0 prefixed=0 backend=D2XX (libftd2xx.so)");
 }
 
 TEST_F(BridgeLoadByName, SecondFileIsLoadedWhenTheFirstIsMissing) {
     Link("liblin_ftd2xx.so", "prefixed");
-    EXPECT_EQ(Probe(), "result=1 loaded=1 first=0 second=2 prefixed=1");
+    EXPECT_EQ(Probe(),
+              "result=1 loaded=1 first=0 second=2 prefixed=1 backend=D2XX (liblin_ftd2xx.so)");
 }
 
 TEST_F(BridgeLoadByName, LinExportsUnderThePlainFileNameBindThePrefixedVariant) {
     Link("libftd2xx.so", "prefixed");
-    EXPECT_EQ(Probe(), "result=1 loaded=1 first=2 second=0 prefixed=1");
+    EXPECT_EQ(Probe(), "result=1 loaded=1 first=2 second=0 prefixed=1 backend=D2XX (libftd2xx.so)");
 }
 
-TEST_F(BridgeLoadByName, FirstFileLackingAnEntryPointFailsWithoutTryingTheSecond) {
+// Where no D2XX library is usable, libftdi serves the bridge.
+const std::string kFtdiServes =
+    "result=1 loaded=1 first=0 second=0 prefixed=0 backend=libftdi1 " LIBFTDI1_VERSION;
+
+TEST_F(BridgeLoadByName, FirstFileLackingAnEntryPointIsNotUsedNorTheSecondTried) {
     Link("libftd2xx.so", "nostop");
     Link("liblin_ftd2xx.so", "prefixed");
-    EXPECT_EQ(Probe(), "result=0 loaded=0 first=0 second=0 prefixed=0");
+    EXPECT_EQ(Probe(), kFtdiServes);
 }
 
-TEST_F(BridgeLoadByName, NeitherFilePresentFails) {
-    EXPECT_EQ(Probe(root / "empty", root), "result=0 loaded=0 first=0 second=0 prefixed=0");
+TEST_F(BridgeLoadByName, NeitherFilePresentLeavesItToLibftdi) {
+    EXPECT_EQ(Probe(root / "empty", root), kFtdiServes);
 }
 
 TEST_F(BridgeLoadByName, TheWorkingDirectoryIsNotSearched) {
     Link("libftd2xx.so", "plain");
-    EXPECT_EQ(Probe(root / "empty", root / "libs"),
-              "result=0 loaded=0 first=0 second=0 prefixed=0");
+    EXPECT_EQ(Probe(root / "empty", root / "libs"), kFtdiServes);
 }

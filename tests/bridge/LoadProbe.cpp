@@ -1,7 +1,7 @@
 // Loads the bridge library by its real file names, through the dynamic loader's
 // search path, and prints what happened on one line for BridgeLoadByName tests:
 //   result=<LoadBridgeLibrary> loaded=<BridgeLibraryLoaded> first=<id> second=<id>
-//   prefixed=<0|1>
+//   prefixed=<0|1> backend=<BridgeBackendName>
 // where first/second are the fake identities of libftd2xx.so and liblin_ftd2xx.so
 // if the loader holds them afterwards (0: not loaded), and prefixed tells whether
 // the FT_Open slot is the library's "lin_FT_Open".
@@ -33,7 +33,8 @@ int main() {
     void* loaded = first ? first : second;
     const bool prefixed = loaded && reinterpret_cast<void*>(BridgeEntryPoints().FT_Open) ==
                                         dlsym(loaded, "lin_FT_Open");
-    std::printf("result=%d loaded=%d first=%d second=%d prefixed=%d\n", result ? 1 : 0,
-                BridgeLibraryLoaded() ? 1 : 0, firstId, secondId, prefixed ? 1 : 0);
+    std::printf("result=%d loaded=%d first=%d second=%d prefixed=%d backend=%s\n", result ? 1 : 0,
+                BridgeLibraryLoaded() ? 1 : 0, firstId, secondId, prefixed ? 1 : 0,
+                BridgeBackendName().c_str());
     return 0;
 }

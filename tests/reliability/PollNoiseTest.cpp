@@ -75,7 +75,7 @@ class ReliabilityPollNoise : public TFormFixture {
   public:
     // The programmer stops or starts hearing the command stream.
     void SetBitMode(uint8_t mode) {
-        BridgeEntryPoints().FT_SetBitMode(zsim_open_handle(), 0, mode);
+        zsim_set_bit_mode(mode);
     }
 };
 

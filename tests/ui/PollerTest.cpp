@@ -39,7 +39,7 @@ class UiPoller : public TFormFixture {
         zsim_add_stray_bytes(reply.data(), reply.size());
     }
     void SetBitMode(uint8_t mode) {
-        BridgeEntryPoints().FT_SetBitMode(zsim_open_handle(), 0, mode);
+        zsim_set_bit_mode(mode);
     }
     std::vector<std::string> PinLabels() {
         std::vector<std::string> texts;
