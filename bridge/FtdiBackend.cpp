@@ -62,12 +62,23 @@ TFtdiDevice* Device(FT_HANDLE handle) {
 
 // One bulk read of whatever the chip has; it returns after the latency timer when the
 // chip has nothing. False when the transfer failed.
+//
+// Asked for more than a transfer brought, libftdi tries another transfer, which finds
+// the chip empty and waits out its latency timer: every query would cost that. So ask
+// for one byte (one transfer at most), then take what that transfer left in libftdi's
+// buffer, which needs no transfer.
 bool TopUp(TFtdiDevice& device) {
     unsigned char buffer[kTopUpChunk];
-    const int n = ftdi_read_data(device.context, buffer, sizeof buffer);
+    int n = ftdi_read_data(device.context, buffer, 1);
     if (n < 0)
         return false;
-    device.received.insert(device.received.end(), buffer, buffer + n);
+    while (n > 0) {
+        device.received.insert(device.received.end(), buffer, buffer + n);
+        const int left = static_cast<int>(device.context->readbuffer_remaining);
+        n = left > 0 ? ftdi_read_data(device.context, buffer, std::min(left, kTopUpChunk)) : 0;
+        if (n < 0)
+            return false;
+    }
     return true;
 }
 

@@ -23,7 +23,7 @@ std::string FtdiBackendName();
 
 // The latency timer set at every open: the chip sends a partial packet after this many
 // ms, so a queue query with nothing queued costs no more than this.
-inline constexpr unsigned char kFtdiLatencyMs = 2;
+inline constexpr unsigned char kFtdiLatencyMs = 1;
 // At least the loader's largest write (a 65,536-byte chunk and its header), so one write
 // is one bulk transfer.
 inline constexpr unsigned kFtdiWriteChunk = 1u << 17;

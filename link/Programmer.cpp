@@ -80,8 +80,13 @@ TOpenStatus TProgrammer::Open(std::span<const uint8_t> fpgaImage, int32_t serial
 TOpenStatus TProgrammer::BringUp(std::span<const uint8_t> fpgaImage) {
     const FT_HANDLE handle = device_->handle;
     if (handle) {
-        if (fpgaImage.empty() ||
-            !ConfigureFpga(handle, fpgaImage.data(), static_cast<int32_t>(fpgaImage.size())))
+        if (fpgaImage.empty())
+            return TOpenStatus::ConfigurationFailed;
+        // A reply shorter than a packet leaves the chip only when its latency timer runs
+        // out (16 ms from power-up): every exchange of the bring-up would wait that long.
+        // Not essential, so a refusal is no failure.
+        (void)bridge::FT_SetLatencyTimer(handle, kReplyLatencyMs);
+        if (!ConfigureFpga(handle, fpgaImage.data(), static_cast<int32_t>(fpgaImage.size())))
             return TOpenStatus::ConfigurationFailed;
         // Written directly: the failure has a message of its own and the device stays open
         // for the caller to close after showing it.

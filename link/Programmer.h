@@ -66,6 +66,8 @@ inline constexpr int32_t kAnySerial = -1;
 // A status request that has seen this many polls without exactly one reply queued is
 // given up, and what is queued dropped.
 inline constexpr int kStatusWaitPolls = 10;
+// How long the bridge holds a reply shorter than a USB packet before sending it.
+inline constexpr uint8_t kReplyLatencyMs = 1;
 // Lets a supply settle before the next command takes effect; the programmer carries
 // the pause out, the host does not wait.
 inline constexpr int32_t kSupplySettleUs = 10000;

@@ -7,6 +7,8 @@
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=$root/build-bench
+benches=(bench_bringup bench_usb_bringup_d2xx bench_usb_bringup_libftdi bench_waves bench_idle_cpu
+         bench_startup)
 
 if [[ ${1:-} != --no-build ]]; then
     (cd "$root" && cmake --preset bench >/dev/null && cmake --build --preset bench -j "$(nproc)" >/dev/null)
@@ -41,7 +43,7 @@ echo
 echo "| benchmark | numerator | denominator | ratio | goal | |"
 echo "|---|---|---|---|---|---|"
 status=0
-for bench in bench_bringup bench_waves bench_idle_cpu bench_startup; do
+for bench in "${benches[@]}"; do
     rc=0
     "$build/bench/$bench" >"$work/$bench.out" 2>"$work/$bench.err" || rc=$?
     grep '^| ' "$work/$bench.out" || true
@@ -54,7 +56,7 @@ for bench in bench_bringup bench_waves bench_idle_cpu bench_startup; do
     fi
 done
 echo
-for bench in bench_bringup bench_waves bench_idle_cpu bench_startup; do
+for bench in "${benches[@]}"; do
     grep -v -e '^QStandardPaths' -e '^benchmark failed' "$work/$bench.err" | sed "s/^/$bench: /" || true
 done
 exit $status
