@@ -1,7 +1,10 @@
 #!/usr/bin/env bash
 # Builds the Debian package, installs it, starts the installed tester under a real
 # X server against the programmer simulator and checks from outside the process
-# that the window appears, shows the programmer's serial and shuts down cleanly.
+# that the window appears, shows the programmer's serial and shuts down cleanly: once
+# on the D2XX stand-in, once with no D2XX library at all (libftdi1 on the stand-in
+# libusb), where it also switches VDD on and reads it back, and leaves an unrelated
+# FTDI device alone.
 # Usage: installed_tester_e2e.sh <build dir> <artifact dir>
 set -euo pipefail
 
@@ -27,8 +30,10 @@ trap cleanup EXIT
 deb=$(ls "$work"/package/*.deb)
 info=$(dpkg-deb --info "$deb")
 [[ $info == *"Depends:"*libqt6widgets6* ]] || fail "package does not depend on Qt Widgets"
+[[ $info == *"Depends:"*libftdi1-2* ]] || fail "package does not depend on libftdi1"
 contents=$(dpkg-deb --contents "$deb")
 [[ $contents != *libftd2xx* ]] || fail "the simulator was packaged with the tester"
+[[ $contents != *libusb-1.0* ]] || fail "the stand-in libusb was packaged with the tester"
 DEBIAN_FRONTEND=noninteractive "${sudo_cmd[@]}" apt-get install -y -qq "$deb" >/dev/null
 for f in /usr/bin/zorva-tester /usr/lib/udev/rules.d/60-zorva-programmer.rules \
          /usr/share/applications/zorva-tester.desktop \
@@ -43,34 +48,68 @@ xvfb_pid=$!
 for _ in $(seq 50); do xdpyinfo -display "$display" >/dev/null 2>&1 && break; sleep 0.1; done
 xdpyinfo -display "$display" >/dev/null 2>&1 || fail "Xvfb did not start"
 
-# 3. The installed tester against the simulator.
+# The tester's window, found by its title; sets window and tester_pid.
+start_tester() { # <library dir> <trace file> [VAR=value...]
+    local libs=$1 trace=$2
+    shift 2
+    env DISPLAY="$display" LD_LIBRARY_PATH="$libs" ZORVA_SIM_TRACE="$trace" "$@" \
+        /usr/bin/zorva-tester >"$work/tester.log" 2>&1 &
+    tester_pid=$!
+    window=$(DISPLAY=$display timeout 20 xdotool search --sync --onlyvisible --name '^ZORVA tester$' | head -1) ||
+        fail "no window titled 'ZORVA tester' appeared"
+    sleep 1.5 # a few poll ticks, so the readings are on screen
+}
+
+# A screenshot, kept as an artifact (it must not be blank), and what OCR reads in it.
+read_window() { # <artifact name>
+    local shot="$artifacts/$1"
+    DISPLAY=$display import -window "$window" "$shot"
+    local colours
+    colours=$(convert "$shot" -format '%k' info:)
+    ((colours > 8)) || fail "the window is blank ($colours colours)"
+    convert "$shot" -resize 300% -colorspace Gray "$work/big.png"
+    tesseract "$work/big.png" "$work/ocr" >/dev/null 2>&1
+    cat "$work/ocr.txt"
+}
+
+# Closes through the normal path (a quit signal) and waits for a clean exit.
+stop_tester() {
+    kill -TERM "$tester_pid"
+    for _ in $(seq 100); do kill -0 "$tester_pid" 2>/dev/null || break; sleep 0.1; done
+    if kill -0 "$tester_pid" 2>/dev/null; then fail "the tester did not close"; fi
+    local status
+    wait "$tester_pid" && status=0 || status=$?
+    tester_pid=
+    ((status == 0)) || fail "the tester exited with status $status"
+}
+
+expected_shutdown=$'20 80 90 A0 F0\n21 80 80 8B 94\n21 80 80 81 90'
+
+# 3. On the D2XX stand-in: the serial of the simulated programmer (A6041234 -> 041234),
+#    read off the screen, and the shutdown sequence as the last three writes.
 trace="$work/trace.txt"
-DISPLAY=$display LD_LIBRARY_PATH="$build_dir/sim" ZORVA_SIM_TRACE="$trace" \
-    /usr/bin/zorva-tester >"$work/tester.log" 2>&1 &
-tester_pid=$!
-window=$(DISPLAY=$display timeout 20 xdotool search --sync --onlyvisible --name '^ZORVA tester$' | head -1) ||
-    fail "no window titled 'ZORVA tester' appeared"
-sleep 1.5 # a few poll ticks, so the readings are on screen
-
-# 4. A screenshot, kept as an artifact; it must not be blank.
-shot="$artifacts/installed-tester.png"
-DISPLAY=$display import -window "$window" "$shot"
-colours=$(convert "$shot" -format '%k' info:)
-((colours > 8)) || fail "the window is blank ($colours colours)"
-
-# 5. The serial of the simulated programmer (A6041234 -> 041234), read off the screen.
-convert "$shot" -resize 300% -colorspace Gray "$work/big.png"
-tesseract "$work/big.png" "$work/ocr" >/dev/null 2>&1
-grep -q "SN: *041234" "$work/ocr.txt" || { cat "$work/ocr.txt" >&2; fail "the serial is not shown"; }
-
-# 6. Close through the normal path and check the shutdown sequence reached the programmer.
-kill -TERM "$tester_pid"
-for _ in $(seq 100); do kill -0 "$tester_pid" 2>/dev/null || break; sleep 0.1; done
-if kill -0 "$tester_pid" 2>/dev/null; then fail "the tester did not close"; fi
-wait "$tester_pid" && status=0 || status=$?
-tester_pid=
-((status == 0)) || fail "the tester exited with status $status"
+start_tester "$build_dir/sim" "$trace"
+ocr=$(read_window installed-tester.png)
+grep -q "SN: *041234" <<<"$ocr" || { echo "$ocr" >&2; fail "the serial is not shown"; }
+stop_tester
 writes=$(grep '^FT_Write' "$trace" | tail -3 | sed -E 's/^FT_Write +//; s/ *->.*$//')
-expected=$'20 80 90 A0 F0\n21 80 80 8B 94\n21 80 80 81 90'
-[[ "${writes^^}" == "$expected" ]] || { printf '%s\n' "$writes" >&2; fail "the shutdown sequence was not the last three writes"; }
-echo "installed tester: window, serial and shutdown sequence verified; screenshot $shot"
+[[ "${writes^^}" == "$expected_shutdown" ]] || { printf '%s\n' "$writes" >&2; fail "the shutdown sequence was not the last three writes"; }
+
+# 4. With no D2XX library anywhere: libftdi1 on the stand-in libusb, with a USB-serial
+#    adapter (0403:6001) attached beside the programmer. VDD is switched on by a click on
+#    its box (the layout's 20,197 at 96 DPI: 0.8 of the layout's pixels) and read back.
+usb_trace="$work/usb-trace.txt"
+start_tester "$build_dir/sim/usb" "$usb_trace" ZORVA_SIM_DEVICES=A600:A003:A6041234,0403:6001:FT9X1Y2Z
+DISPLAY=$display xdotool mousemove --window "$window" 22 166 click 1
+sleep 1
+ocr=$(read_window installed-tester-libftdi.png)
+grep -q "SN: *041234" <<<"$ocr" || { echo "$ocr" >&2; fail "the serial is not shown on libftdi"; }
+grep -Eq "VDD: *(2\.9[5-9]|3\.0[0-5]) *V" <<<"$ocr" || { echo "$ocr" >&2; fail "VDD does not read about 3.00 V"; }
+stop_tester
+grep -q '^bulk_out #0 13 ' "$usb_trace" || fail "no VDD level was written"
+if grep -E '^(libusb_open|libusb_claim_interface|libusb_detach_kernel_driver|control|bulk_)[a-z_ ]* #1 ' "$usb_trace" >&2; then
+    fail "the USB-serial adapter was touched"
+fi
+writes=$(grep '^bulk_out #0' "$usb_trace" | tail -3 | sed -E 's/^bulk_out #0 +//; s/ *->.*$//')
+[[ "${writes^^}" == "$expected_shutdown" ]] || { printf '%s\n' "$writes" >&2; fail "the shutdown sequence was not the last three writes on libftdi"; }
+echo "installed tester: window, serial, VDD on libftdi, shutdown sequences verified; screenshots in $artifacts"
