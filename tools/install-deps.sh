@@ -6,11 +6,14 @@ packages=(
     build-essential cmake pkg-config dpkg-dev file
     qt6-base-dev libgl-dev
     libgtest-dev libgmock-dev googletest
-    fonts-liberation2
+    fonts-liberation2 locales
     xvfb xauth x11-utils xdotool imagemagick
     tesseract-ocr tesseract-ocr-eng
     valgrind
 )
+
+sudo_cmd=()
+if [[ $(id -u) -ne 0 ]]; then sudo_cmd=(sudo); fi
 
 missing=()
 for p in "${packages[@]}"; do
@@ -21,8 +24,16 @@ done
 
 if ((${#missing[@]})); then
     echo "Installing: ${missing[*]}"
-    sudo_cmd=()
-    if [[ $(id -u) -ne 0 ]]; then sudo_cmd=(sudo); fi
     "${sudo_cmd[@]}" apt-get update -qq
     DEBIAN_FRONTEND=noninteractive "${sudo_cmd[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"
 fi
+
+# Locales the tests format readings in (German: a comma; Pashto: a non-ASCII separator).
+# A test that finds one missing fails, so a fresh machine gets them here.
+locales_needed=(de_DE.UTF-8 ps_AF.UTF-8)
+for name in "${locales_needed[@]}"; do
+    if ! locale -a 2>/dev/null | grep -qix "${name%%.*}.utf8"; then
+        echo "Generating the locale $name"
+        "${sudo_cmd[@]}" localedef -i "${name%%.*}" -c -f UTF-8 "$name"
+    fi
+done
