@@ -33,9 +33,9 @@ std::vector<uint8_t> CheckedPulls(const TPinRow& pin) {
     return pulls;
 }
 
-// Text typed past the maximum is not yet clamped, but must never reach the DAC.
+// The level in force, never the text being typed: always within the edit's range.
 float LevelVolts(const TSpinEdit& edit) {
-    return static_cast<float>(std::min(edit.Value(), edit.MaxValue())) / 1000.0f;
+    return static_cast<float>(edit.Level()) / 1000.0f;
 }
 
 // The pause only follows a DAC write that went out; true when both did.

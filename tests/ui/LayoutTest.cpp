@@ -178,7 +178,7 @@ TEST_F(UiLayout, StartValues) {
         EXPECT_EQ(c.spin->MinValue(), c.min);
         EXPECT_EQ(c.spin->MaxValue(), c.max);
         EXPECT_EQ(c.spin->Increment(), c.increment);
-        EXPECT_EQ(c.spin->Value(), c.value);
+        EXPECT_EQ(c.spin->Level(), c.value);
         EXPECT_EQ(c.spin->MaxLength(), c.maxLength);
         EXPECT_EQ(c.spin->palette().color(QPalette::Base), QColor(Qt::white));
     }
