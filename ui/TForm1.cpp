@@ -1,5 +1,7 @@
 #include "ui/TForm1.h"
 
+#include "ui/WheelFocus.h"
+
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QFontDatabase>
@@ -86,6 +88,7 @@ TForm1::TForm1(QWidget* parent)
     Timer1->setInterval(kPollIntervalMs);
     ApplyLayoutScaling();
     move(kWindowLeft, kWindowTop);
+    TakeWheelOnlyWhenFocused(*this);
     ConnectEventHandlers();
 }
 
