@@ -1,10 +1,14 @@
 #include "ui/TForm1.h"
 
+#include "ui/MessageBox.h"
 #include "ui/WheelFocus.h"
+#include "ui/WindowPlacement.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QFontDatabase>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QTimer>
 
 #include <cmath>
@@ -18,9 +22,9 @@ constexpr int kLayoutDpi = 120;
 constexpr int kClientWidth = 479;
 constexpr int kClientHeight = 437;
 constexpr int kFontPx = 14;
-// Where the window first appears on the screen; screen coordinates are not scaled.
-constexpr int kWindowLeft = 463;
-constexpr int kWindowTop = 251;
+// Where the window first appears on the screen, if it fits there; screen coordinates
+// are not scaled.
+constexpr QPoint kWindowPosition{463, 251};
 constexpr int kPollIntervalMs = 100;
 // A check box's glyph and the gap to its caption, in layout pixels.
 constexpr int kCheckGlyphPx = 13;
@@ -76,6 +80,19 @@ void ScaleChildren(QWidget* parent, double factor) {
     }
 }
 
+// A window partly off the screen hides controls (a small screen, or a large scale).
+void PlaceOnItsScreen(QWidget& window) {
+    const QScreen* screen = QGuiApplication::screenAt(kWindowPosition);
+    if (!screen)
+        screen = QGuiApplication::primaryScreen();
+    if (!screen) {
+        window.move(kWindowPosition);
+        return;
+    }
+    window.move(PlaceOnScreen(kWindowPosition, window.frameGeometry().size(),
+                              screen->availableGeometry()));
+}
+
 } // namespace
 
 TForm1::TForm1(QWidget* parent)
@@ -87,8 +104,9 @@ TForm1::TForm1(QWidget* parent)
     Timer1->setObjectName(QStringLiteral("Timer1"));
     Timer1->setInterval(kPollIntervalMs);
     ApplyLayoutScaling();
-    move(kWindowLeft, kWindowTop);
+    PlaceOnItsScreen(*this);
     TakeWheelOnlyWhenFocused(*this);
+    SetMessageWindow(this);
     ConnectEventHandlers();
 }
 

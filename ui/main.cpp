@@ -12,11 +12,19 @@ int main(int argc, char* argv[]) {
     QApplication app(argc, argv);
     RegisterFpgaImage();
     ReportFirstShowWhenAsked(app);
+    // Before the window: a quit signal during the open sequence's messages ends the
+    // program too.
+    TQuitSignals quitSignals([] {
+        if (Form1)
+            Form1->close();
+    });
     // The open sequence runs inside CreateForm1, before the window is first shown.
     std::unique_ptr<TForm1> form(CreateForm1());
-    TQuitSignals quitSignals(form.get());
-    form->show();
-    const int result = app.exec();
+    int result = 0;
+    if (!quitSignals.QuitRequested()) {
+        form->show();
+        result = app.exec();
+    }
     ReleaseBridgeLibraryAtExit(*form);
     return result;
 }

@@ -52,6 +52,7 @@ void TFormFixture::TearDown() {
     form_ = nullptr;
     SetTraceObserver({});
     SetMessageFunction({});
+    ResumeMessageBoxes();
     UnloadBridgeLibrary();
     zsim_reset();
 }
