@@ -1,4 +1,5 @@
 #include "link/FpgaLoader.h"
+#include "ui/CommandLine.h"
 #include "ui/ProgramExit.h"
 #include "ui/QuitSignals.h"
 #include "ui/ShownReport.h"
@@ -6,9 +7,14 @@
 
 #include <QApplication>
 
+#include <cstdio>
 #include <memory>
 
 int main(int argc, char* argv[]) {
+    // Before the application object, which needs a display.
+    const TCommandLine commandLine = ReadCommandLine(ArgumentsOf(argc, argv), stdout, stderr);
+    if (commandLine.exitStatus)
+        return *commandLine.exitStatus;
     QApplication app(argc, argv);
     RegisterFpgaImage();
     ReportFirstShowWhenAsked(app);
