@@ -1,6 +1,7 @@
 #include "ui/TForm1.h"
 
 #include "ui/MessageBox.h"
+#include "ui/TextRoom.h"
 #include "ui/WheelFocus.h"
 #include "ui/WindowPlacement.h"
 
@@ -26,6 +27,9 @@ constexpr int kFontPx = 14;
 // are not scaled.
 constexpr QPoint kWindowPosition{463, 251};
 constexpr int kPollIntervalMs = 100;
+// Between the furthest text and the right edge of the window or a panel, when a wider
+// font than the layout's makes them grow.
+constexpr int kTextMarginPx = 4;
 // A check box's glyph and the gap to its caption, in layout pixels.
 constexpr int kCheckGlyphPx = 13;
 constexpr int kCheckSpacingPx = 3;
@@ -119,6 +123,7 @@ void TForm1::ApplyLayoutScaling() {
     const double factor = LayoutScale(*this);
     ScaleChildren(this, factor);
     setFixedSize(Scaled(kClientWidth, factor), Scaled(kClientHeight, factor));
+    setFixedWidth(MakeRoomForTexts(*this, Scaled(kTextMarginPx, factor)));
 }
 
 // The shutdown runs once, however many times the window is asked to close (a quit

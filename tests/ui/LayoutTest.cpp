@@ -2,13 +2,19 @@
 // start value, before any handler has run.
 #include "ui/TForm1.h"
 
+#include <QCheckBox>
+#include <QFontInfo>
 #include <QFontMetrics>
+#include <QRadioButton>
 #include <QScreen>
 #include <QTimer>
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -239,6 +245,85 @@ TEST_F(UiLayout, NoTextIsCut) {
         EXPECT_LE(Find(name)->sizeHint().width(), Find(name)->width()) << name;
     QWidget* reload = Find("Button_Configure");
     EXPECT_LT(QFontMetrics(reload->font()).horizontalAdvance("Reload"), reload->width() - 8);
+}
+
+// A caption as it appears in its parent: where its text starts and how far its ink
+// reaches, in the parent's coordinates.
+struct TCaption {
+    QWidget* widget;
+    QString text;
+    QRect ink;
+};
+
+// Every label, check box and radio button with a caption, with each text it shows (a
+// label's present text and the texts the layout says it will show), as the shown
+// window lays them out.
+std::vector<TCaption> Captions(QWidget& form) {
+    form.show();
+    std::vector<TCaption> captions;
+    for (QWidget* w : form.findChildren<QWidget*>()) {
+        QStringList texts;
+        int textLeft = 0;
+        if (auto* label = qobject_cast<QLabel*>(w)) {
+            texts = label->property("layoutTexts").toStringList();
+            texts << label->text();
+        } else if (qobject_cast<QCheckBox*>(w) || qobject_cast<QRadioButton*>(w)) {
+            const QString text = w->property("text").toString();
+            if (!text.isEmpty())
+                texts << text;
+            textLeft = w->sizeHint().width() - QFontMetrics(w->font()).horizontalAdvance(text);
+        }
+        for (const QString& text : texts) {
+            const QRect ink = QFontMetrics(w->font()).boundingRect(text);
+            captions.push_back({w, text,
+                                QRect(w->x() + textLeft + ink.left(), w->y(), ink.width(),
+                                      QFontMetrics(w->font()).height())});
+        }
+    }
+    return captions;
+}
+
+std::string Describe(const TCaption& c) {
+    return c.widget->objectName().toStdString() + " \"" + c.text.toStdString() + "\"";
+}
+
+// In the font actually in use: each text within its control, each control's text
+// within its parent (the window or a panel), and each text a full line high.
+TEST_F(UiLayout, NoCaptionIsClipped) {
+    for (const TCaption& c : Captions(form)) {
+        const QFontMetrics metrics(c.widget->font());
+        const bool label = qobject_cast<QLabel*>(c.widget) != nullptr;
+        const int needed = label ? metrics.horizontalAdvance(c.text) : c.widget->sizeHint().width();
+        EXPECT_LE(needed, c.widget->width()) << Describe(c);
+        EXPECT_LE(metrics.height(), c.widget->height()) << Describe(c);
+        const QWidget* parent = c.widget->parentWidget();
+        int room = parent->width();
+        if (auto* frame = qobject_cast<const QFrame*>(parent))
+            room -= frame->frameWidth();
+        EXPECT_LE(c.widget->x() + needed, room) << Describe(c) << " in " << parent->objectName().toStdString();
+    }
+}
+
+// Texts side by side in one parent never run into each other's ink.
+TEST_F(UiLayout, NeighbouringTextsDoNotMeet) {
+    const std::vector<TCaption> captions = Captions(form);
+    for (size_t i = 0; i < captions.size(); ++i)
+        for (size_t j = i + 1; j < captions.size(); ++j) {
+            const TCaption& a = captions[i];
+            const TCaption& b = captions[j];
+            if (a.widget == b.widget || a.widget->parentWidget() != b.widget->parentWidget())
+                continue;
+            EXPECT_FALSE(a.ink.intersects(b.ink)) << Describe(a) << " and " << Describe(b);
+        }
+}
+
+// The layout is checked in the font the test run asks for: Liberation Sans when it is
+// installed, the default sans when a font configuration hides it.
+TEST_F(UiLayout, LaidOutInTheFontOfThisRun) {
+    const char* expected = std::getenv("ZORVA_TEST_LAYOUT_FONT");
+    const std::string family = expected ? expected : "Liberation Sans";
+    for (const char* name : {"StaticText3", "CheckWaves", "StaticTextSN", "StaticTextD"})
+        EXPECT_EQ(QFontInfo(Find(name)->font()).family().toStdString(), family) << name;
 }
 
 } // namespace
