@@ -6,7 +6,7 @@ packages=(
     build-essential cmake pkg-config dpkg-dev file
     qt6-base-dev libgl-dev
     libgtest-dev libgmock-dev googletest
-    fonts-liberation2 locales
+    fonts-liberation2 locales ninja-build
     xvfb xauth x11-utils xdotool imagemagick
     tesseract-ocr tesseract-ocr-eng
     valgrind
