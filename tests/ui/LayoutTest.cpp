@@ -7,6 +7,8 @@
 #include <QFontMetrics>
 #include <QRadioButton>
 #include <QScreen>
+#include <QStyle>
+#include <QStyleOptionButton>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -271,7 +273,12 @@ std::vector<TCaption> Captions(QWidget& form) {
             const QString text = w->property("text").toString();
             if (!text.isEmpty())
                 texts << text;
-            textLeft = w->sizeHint().width() - QFontMetrics(w->font()).horizontalAdvance(text);
+            QStyleOptionButton option;
+            option.initFrom(w);
+            option.text = text;
+            const auto contents = qobject_cast<QCheckBox*>(w) ? QStyle::SE_CheckBoxContents
+                                                                : QStyle::SE_RadioButtonContents;
+            textLeft = w->style()->subElementRect(contents, &option, w).left();
         }
         for (const QString& text : texts) {
             const QRect ink = QFontMetrics(w->font()).boundingRect(text);
@@ -304,17 +311,24 @@ TEST_F(UiLayout, NoCaptionIsClipped) {
     }
 }
 
-// Texts side by side in one parent never run into each other's ink.
-TEST_F(UiLayout, NeighbouringTextsDoNotMeet) {
+// No text runs into another's ink, or into another control of its parent (a label's
+// box is transparent; only its ink counts).
+TEST_F(UiLayout, TextsRunIntoNothing) {
     const std::vector<TCaption> captions = Captions(form);
-    for (size_t i = 0; i < captions.size(); ++i)
-        for (size_t j = i + 1; j < captions.size(); ++j) {
-            const TCaption& a = captions[i];
-            const TCaption& b = captions[j];
-            if (a.widget == b.widget || a.widget->parentWidget() != b.widget->parentWidget())
-                continue;
-            EXPECT_FALSE(a.ink.intersects(b.ink)) << Describe(a) << " and " << Describe(b);
+    for (const TCaption& a : captions) {
+        for (const TCaption& b : captions) {
+            if (a.widget != b.widget && a.widget->parentWidget() == b.widget->parentWidget()) {
+                EXPECT_FALSE(a.ink.intersects(b.ink)) << Describe(a) << " and " << Describe(b);
+            }
         }
+        for (QWidget* other :
+             a.widget->parentWidget()->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+            if (other != a.widget && !qobject_cast<QLabel*>(other)) {
+                EXPECT_FALSE(a.ink.intersects(other->geometry()))
+                    << Describe(a) << " and " << other->objectName().toStdString();
+            }
+        }
+    }
 }
 
 // The layout is checked in the font the test run asks for: Liberation Sans when it is
