@@ -1,11 +1,19 @@
 #include "Trace.h"
 
+#include <cerrno>
+#include <cstring>
+
 namespace zsim {
 
+// A trace that silently goes nowhere would look like a tester that made no calls.
 void Trace::OpenFile(const std::string& path) {
     CloseFile();
-    if (!path.empty())
-        file_ = std::fopen(path.c_str(), "a");
+    if (path.empty())
+        return;
+    file_ = std::fopen(path.c_str(), "a");
+    if (!file_)
+        std::fprintf(stderr, "zorva-sim: cannot write the trace file \"%s\": %s\n", path.c_str(),
+                     std::strerror(errno));
 }
 
 void Trace::CloseFile() {

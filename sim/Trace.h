@@ -27,7 +27,8 @@ class Trace {
     Trace& operator=(const Trace&) = delete;
     ~Trace() { CloseFile(); }
 
-    // Appends to the file; an empty path writes no file.
+    // Appends to the file; an empty path writes no file. A file that cannot be opened
+    // for writing is reported on standard error, with its name and the reason.
     void OpenFile(const std::string& path);
     bool ToFile() const { return file_ != nullptr; }
     void Record(const char* name, uint32_t status, const uint8_t* bytes, size_t count,

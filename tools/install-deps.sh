@@ -7,23 +7,35 @@ packages=(
     qt6-base-dev libgl-dev
     libftdi1-dev libusb-1.0-0-dev
     libgtest-dev libgmock-dev googletest
-    fonts-liberation2
+    fonts-liberation2 locales ninja-build
     xvfb xauth x11-utils xdotool imagemagick
     tesseract-ocr tesseract-ocr-eng
     valgrind
 )
 
+sudo_cmd=()
+if [[ $(id -u) -ne 0 ]]; then sudo_cmd=(sudo); fi
+
+# One query for all of them: this runs at every start of tools/run.sh.
+installed=$( (dpkg-query -W -f='${Package} ${Status}\n' "${packages[@]}" 2>/dev/null || true) |
+    awk '$NF == "installed" { print $1 }')
 missing=()
 for p in "${packages[@]}"; do
-    if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then
-        missing+=("$p")
-    fi
+    grep -qx "$p" <<<"$installed" || missing+=("$p")
 done
 
 if ((${#missing[@]})); then
     echo "Installing: ${missing[*]}"
-    sudo_cmd=()
-    if [[ $(id -u) -ne 0 ]]; then sudo_cmd=(sudo); fi
     "${sudo_cmd[@]}" apt-get update -qq
     DEBIAN_FRONTEND=noninteractive "${sudo_cmd[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"
 fi
+
+# Locales the tests format readings in (German: a comma; Pashto: a non-ASCII separator).
+# A test that finds one missing fails, so a fresh machine gets them here.
+locales_needed=(de_DE.UTF-8 ps_AF.UTF-8)
+for name in "${locales_needed[@]}"; do
+    if ! locale -a 2>/dev/null | grep -qix "${name%%.*}.utf8"; then
+        echo "Generating the locale $name"
+        "${sudo_cmd[@]}" localedef -i "${name%%.*}" -c -f UTF-8 "$name"
+    fi
+done

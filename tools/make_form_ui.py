@@ -18,7 +18,9 @@ RED = (255, 0, 0)
 
 # name, class, (x, y, w, h), extra properties
 # Extra keys: text, title, checked, px (font pixels), bold, hint, hidden, items,
-# index, spin (min, max, increment, value, maxLength), frame, colour roles.
+# index, spin (min, max, increment, value, maxLength), frame, colour roles, shows (the
+# texts the program puts into a label, written as the dynamic property layoutTexts: the
+# window makes room for the widest in the font in use).
 WINDOW_CONTROLS = [
     ("Button_Configure", "QPushButton", (20, 20, 92, 30), dict(text="Reload", px=15)),
     ("RadioGroupLED", "TRadioGroup", (20, 90, 119, 90),
@@ -34,16 +36,22 @@ WINDOW_CONTROLS = [
     ("StaticTextmV1", "QLabel", (98, 315, 24, 18), dict(text="mV")),
     ("Bevel2", "QFrame", (20, 346, 108, 4), dict(frame="line")),
     ("CheckWaves", "QCheckBox", (20, 354, 119, 21), dict(text="Generate waves", checked=False)),
-    ("StaticTextSN", "QLabel", (142, 30, 200, 19), dict(text="ZORVA SN: ", px=15)),
+    ("StaticTextSN", "QLabel", (142, 30, 200, 19),
+     dict(text="ZORVA SN: ", px=15, shows=["ZORVA SN: Not connected", "ZORVA SN: FFFFFF"])),
     ("StaticTextError", "QLabel", (142, 49, 200, 19),
-     dict(text="Error:", px=15, bold=True, hidden=True, red=True)),
-    ("StaticTextButton", "QLabel", (142, 69, 200, 18), dict(text="Button: not pressed")),
+     dict(text="Error:", px=15, bold=True, hidden=True, red=True,
+          shows=["Error: VDD overvoltage!", "Error: VDD overcurrent!",
+                 "Error: VPP overcurrent!", "Error: 7F"])),
+    ("StaticTextButton", "QLabel", (142, 69, 200, 18),
+     dict(text="Button: not pressed", shows=["Button: not pressed ", "Button: pressed "])),
     ("StaticTextReadVDD", "QLabel", (345, 30, 130, 18),
-     dict(text="VDD:", hint="Supply voltage measured on the VDD pin.")),
+     dict(text="VDD:", hint="Supply voltage measured on the VDD pin.",
+          shows=["VDD: -10.00 V"])),
     ("StaticTextReadVPP", "QLabel", (345, 49, 130, 18),
-     dict(text="VPP:", hint="Internal VPP voltage.")),
+     dict(text="VPP:", hint="Internal VPP voltage.", shows=["VPP: -20.00 V"])),
     ("StaticTextReadCVPP", "QLabel", (345, 69, 130, 18),
-     dict(text="CVPP:", hint="Internally measured current from the VPP power supply.")),
+     dict(text="CVPP:", hint="Internally measured current from the VPP power supply.",
+          shows=["CVPP: -999.90 mA"])),
     ("Panel1", "QFrame", (142, 95, 315, 287), dict(frame="lowered")),
     ("StaticText3", "QLabel", (20, 394, 459, 19),
      dict(text="Internal VDD must be switched on or external supply voltage", px=15, bold=True)),
@@ -121,6 +129,10 @@ def widget(parent, name, cls, rect, extra):
         string_prop(w, "toolTip", extra["hint"])
     if "text" in extra:
         string_prop(w, "text", extra["text"])
+    if "shows" in extra:
+        texts = ET.SubElement(prop(w, "layoutTexts", stdset=False), "stringlist", notr="true")
+        for text in extra["shows"]:
+            add_text(texts, "string", text)
     if "title" in extra:
         string_prop(w, "title", extra["title"])
     if "checked" in extra:
@@ -173,7 +185,7 @@ def build():
         widget(panel1, name, cls, rect, extra)
     for pin, row_top, label_top, panel_name in PIN_ROWS:
         widget(panel1, f"StaticText{pin}", "QLabel", (10, label_top, 66, 18),
-               dict(text=f"Pin {pin}:"))
+               dict(text=f"Pin {pin}:", shows=[f"Pin {pin}: 0", f"Pin {pin}: 1"]))
         combo(panel1, f"ComboBox{pin}", (79, row_top, 60, 24))
         panel = widget(panel1, panel_name, "QFrame", (158, row_top, 119, RADIO_PANEL_HEIGHT),
                        dict(frame="none"))

@@ -23,9 +23,9 @@ uint8_t CheckedPull(const TPinRow& pin) {
     return kPullNone;
 }
 
-// Text typed past the maximum is not yet clamped, but must never reach the DAC.
+// The level in force, never the text being typed: always within the edit's range.
 int32_t LevelMillivolts(const TSpinEdit& edit) {
-    return std::min(edit.Value(), edit.MaxValue());
+    return edit.Level();
 }
 
 } // namespace

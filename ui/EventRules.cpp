@@ -5,7 +5,8 @@
 //    else (a click on the checked one changes nothing);
 //  - level combos: activated, the operator's choice only; setting the index by program
 //    stays silent;
-//  - spin edits: every change of their text;
+//  - spin edits: every change of their level (text that is no level within the range,
+//    such as the digits on the way to one, reports nothing);
 //  - LED group: every change of the selected item;
 // all connected directly, so a handler runs inside the change that raised it.
 #include "ui/PinRows.h"

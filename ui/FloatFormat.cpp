@@ -3,10 +3,10 @@
 #include <QLocale>
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
-#include <cstdio>
-#include <cstdlib>
 #include <string>
+#include <string_view>
 
 namespace {
 
@@ -18,18 +18,25 @@ struct TDecimal {
     int exponent = 0;   // digits before the decimal point (may be 0 or negative)
 };
 
+// to_chars, unlike printf, ignores the C library's locale: its point is always '.'.
 TDecimal ToDecimal(double magnitude) {
     TDecimal d;
     if (magnitude == 0)
         return d;
     char buffer[64];
-    std::snprintf(buffer, sizeof buffer, "%.*e", kDecimalDigits - 1, magnitude);
-    const std::string text(buffer);
-    const auto e = text.find('e');
+    const auto written = std::to_chars(buffer, buffer + sizeof buffer, magnitude,
+                                       std::chars_format::scientific, kDecimalDigits - 1);
+    const std::string_view text(buffer, static_cast<size_t>(written.ptr - buffer));
+    const size_t e = text.find('e');
     for (char c : text.substr(0, e))
         if (c != '.')
             d.digits += c;
-    d.exponent = std::atoi(text.c_str() + e + 1) + 1;
+    // The exponent's own '+' is not part of from_chars' grammar.
+    std::string_view exponent = text.substr(e + 1);
+    if (exponent.front() == '+')
+        exponent.remove_prefix(1);
+    std::from_chars(exponent.data(), exponent.data() + exponent.size(), d.exponent);
+    ++d.exponent;
     return d;
 }
 

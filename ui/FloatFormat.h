@@ -10,7 +10,9 @@
 //  - when the integer part has more digits than the precision, the short scientific
 //    form instead: the significant digits, trailing zeros dropped, then 'E' and the
 //    exponent (12345.6 at precision 4 -> "1.235E4");
-//  - the separator is the current locale's decimal separator.
+//  - the separator is the decimal separator of Qt's default locale (the user's, unless
+//    changed), whatever the C library's locale; the digits are always ASCII, as the
+//    classic formatter writes them.
 // A value that is not a number reads "---"; infinities read "∞" and "-∞".
 #include <QString>
 

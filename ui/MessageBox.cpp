@@ -1,16 +1,40 @@
 #include "ui/MessageBox.h"
 
-#include <QApplication>
+#include <QGuiApplication>
 #include <QMessageBox>
+#include <QPointer>
+#include <QWidget>
 
+#include <algorithm>
+#include <cstdio>
 #include <utility>
+#include <vector>
 
 namespace {
 
+struct TBoxes {
+    QPointer<QWidget> window;
+    std::vector<QMessageBox*> open; // innermost last
+    bool ended = false;
+};
+
+TBoxes& Boxes() {
+    static TBoxes boxes;
+    return boxes;
+}
+
 void ShowModalBox(const QString& text) {
-    QMessageBox box(QMessageBox::NoIcon, QCoreApplication::applicationName(), text, QMessageBox::Ok,
-                    QApplication::activeWindow());
+    TBoxes& boxes = Boxes();
+    if (boxes.ended) {
+        std::fprintf(stderr, "zorva-tester: %s\n", qPrintable(text));
+        return;
+    }
+    QWidget* window = boxes.window;
+    const QString title = window ? window->windowTitle() : QGuiApplication::applicationDisplayName();
+    QMessageBox box(QMessageBox::NoIcon, title, text, QMessageBox::Ok, window);
+    boxes.open.push_back(&box);
     box.exec();
+    boxes.open.erase(std::find(boxes.open.begin(), boxes.open.end(), &box));
 }
 
 std::function<void(const QString&)>& MessageFunction() {
@@ -26,4 +50,19 @@ void ShowMessage(const QString& text) {
 
 std::function<void(const QString&)> SetMessageFunction(std::function<void(const QString&)> show) {
     return std::exchange(MessageFunction(), show ? std::move(show) : ShowModalBox);
+}
+
+void SetMessageWindow(QWidget* window) {
+    Boxes().window = window;
+}
+
+void EndMessageBoxes() {
+    TBoxes& boxes = Boxes();
+    boxes.ended = true;
+    for (QMessageBox* box : boxes.open)
+        box->done(QMessageBox::Ok);
+}
+
+void ResumeMessageBoxes() {
+    Boxes().ended = false;
 }

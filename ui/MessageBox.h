@@ -1,10 +1,22 @@
 #pragma once
 // Every message the operator sees goes through ShowMessage: a modal box with the
-// text and an OK button. Tests replace the box with a recorder.
+// text and an OK button, owned by the tester window and titled as it is. Tests replace
+// the box with a recorder.
 #include <QString>
 
 #include <functional>
 
+class QWidget;
+
 void ShowMessage(const QString& text);
 // An empty function restores the modal box. Returns the previous function.
 std::function<void(const QString&)> SetMessageFunction(std::function<void(const QString&)> show);
+
+// The window the boxes belong to: their parent, whose title they carry.
+void SetMessageWindow(QWidget* window);
+
+// For a quit: closes the boxes that are open, and from then on writes each message to
+// standard error instead of opening a box, so that nothing waits for the operator.
+void EndMessageBoxes();
+// Boxes open and wait again (for tests that quit and go on).
+void ResumeMessageBoxes();

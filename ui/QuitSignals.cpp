@@ -1,12 +1,15 @@
 #include "ui/QuitSignals.h"
 
+#include "ui/MessageBox.h"
+
+#include <QCoreApplication>
 #include <QSocketNotifier>
-#include <QWidget>
 
 #include <array>
 #include <csignal>
 #include <fcntl.h>
 #include <unistd.h>
+#include <utility>
 
 namespace {
 
@@ -23,11 +26,12 @@ void OnQuitSignal(int number) {
 
 } // namespace
 
-TQuitSignals::TQuitSignals(QWidget* window) : window_(window) {
+TQuitSignals::TQuitSignals(std::function<void()> closeWindow)
+    : closeWindow_(std::move(closeWindow)) {
     if (pipe2(gPipe, O_CLOEXEC | O_NONBLOCK) != 0)
         return;
     notifier_ = new QSocketNotifier(gPipe[0], QSocketNotifier::Read, this);
-    connect(notifier_, &QSocketNotifier::activated, this, &TQuitSignals::CloseWindow);
+    connect(notifier_, &QSocketNotifier::activated, this, &TQuitSignals::Quit);
     struct sigaction action {};
     action.sa_handler = OnQuitSignal;
     sigemptyset(&action.sa_mask);
@@ -47,9 +51,14 @@ TQuitSignals::~TQuitSignals() {
     gPipe[0] = gPipe[1] = -1;
 }
 
-void TQuitSignals::CloseWindow() {
+// A box runs its own event loop, so this may run inside one, even before the main loop
+// has started. The boxes end first: the shutdown's own messages must not wait either.
+void TQuitSignals::Quit() {
     unsigned char buffer[16];
     while (read(gPipe[0], buffer, sizeof buffer) > 0) {
     }
-    window_->close();
+    quitRequested_ = true;
+    EndMessageBoxes();
+    closeWindow_();
+    QCoreApplication::quit();
 }

@@ -1,23 +1,30 @@
 #pragma once
 // Turns SIGTERM, SIGINT and SIGHUP into an ordinary close of the window, so that the
-// shutdown sequence runs when the desktop session ends or the terminal goes away.
+// shutdown sequence runs when the desktop session ends or the terminal goes away, and
+// the program ends even when a message box is waiting for the operator.
 #include <QObject>
 
+#include <functional>
+
 class QSocketNotifier;
-class QWidget;
 
 class TQuitSignals : public QObject {
     Q_OBJECT
 
 public:
-    // Installs the handlers; the window is closed on the GUI thread when one arrives.
-    explicit TQuitSignals(QWidget* window);
+    // Installs the handlers. On a signal, on the GUI thread: the open message boxes
+    // close (later messages wait for nobody), closeWindow runs, and the event loop ends.
+    explicit TQuitSignals(std::function<void()> closeWindow);
     // Restores the default handlers.
     ~TQuitSignals() override;
 
-private:
-    void CloseWindow();
+    // A quit signal has been handled: the program is to end without waiting.
+    bool QuitRequested() const { return quitRequested_; }
 
-    QWidget* window_;
+private:
+    void Quit();
+
+    std::function<void()> closeWindow_;
     QSocketNotifier* notifier_ = nullptr;
+    bool quitRequested_ = false;
 };

@@ -1,5 +1,7 @@
 #include "ui/SpinEdit.h"
 
+#include <QFocusEvent>
+#include <QKeyEvent>
 #include <QLineEdit>
 
 #include <algorithm>
@@ -21,16 +23,40 @@ bool ParseInteger(const QString& text, int& value) {
 
 TSpinEdit::TSpinEdit(QWidget* parent) : QAbstractSpinBox(parent) {
     setCorrectionMode(QAbstractSpinBox::CorrectToPreviousValue);
-    connect(lineEdit(), &QLineEdit::textChanged, this, &TSpinEdit::Changed);
+    connect(lineEdit(), &QLineEdit::textChanged, this, &TSpinEdit::TakeTypedLevel);
 }
 
-int TSpinEdit::Value() const {
+std::optional<int> TSpinEdit::TypedLevel() const {
     int value = 0;
-    return ParseInteger(text(), value) ? value : minValue_;
+    if (!ParseInteger(text(), value) || Clamp(value) != value)
+        return std::nullopt;
+    return value;
 }
 
 void TSpinEdit::SetValue(int value) {
     lineEdit()->setText(QString::number(Clamp(value)));
+}
+
+void TSpinEdit::TakeTypedLevel() {
+    const std::optional<int> typed = TypedLevel();
+    if (!typed || *typed == level_)
+        return;
+    level_ = *typed;
+    emit Changed();
+}
+
+// The text is made to show a level: a number is clamped into the range (a new level),
+// anything else gives way to the level in force.
+void TSpinEdit::Commit() {
+    int value = 0;
+    if (ParseInteger(text(), value))
+        SetValue(value);
+    else
+        ShowLevel();
+}
+
+void TSpinEdit::ShowLevel() {
+    lineEdit()->setText(QString::number(level_));
 }
 
 namespace {
@@ -53,9 +79,13 @@ int TSpinEdit::Clamp(long long value) const {
     return static_cast<int>(std::clamp<long long>(value, minValue_, maxValue_));
 }
 
+// No text steps from MinValue.
 QString TSpinEdit::StepText(int steps) const {
+    int value = 0;
+    if (!ParseInteger(text(), value))
+        value = minValue_;
     return QString::number(
-        Clamp(static_cast<long long>(Value()) + static_cast<long long>(increment_) * steps));
+        Clamp(static_cast<long long>(value) + static_cast<long long>(increment_) * steps));
 }
 
 // A step that would leave the text as it is (at the end of the range) is no step.
@@ -74,8 +104,8 @@ QAbstractSpinBox::StepEnabled TSpinEdit::stepEnabled() const {
     return enabled;
 }
 
-// Anything made of a sign and digits may stand while typing; the range is applied
-// when the focus leaves.
+// Anything made of a sign and digits may stand while typing; it becomes a level only
+// within the range, or when committed.
 QValidator::State TSpinEdit::validate(QString& input, int&) const {
     for (qsizetype i = 0; i < input.size(); ++i) {
         const QChar c = input[i];
@@ -86,11 +116,26 @@ QValidator::State TSpinEdit::validate(QString& input, int&) const {
     return QValidator::Acceptable;
 }
 
-// Only a number outside the range is clamped: a text that is no number reads as
-// MinValue, which is in range, and stays as typed.
+// Switching to another window or opening a menu does not leave the field: the operator
+// comes back to the text as typed.
 void TSpinEdit::focusOutEvent(QFocusEvent* event) {
     QAbstractSpinBox::focusOutEvent(event);
-    const int value = Value();
-    if (Clamp(value) != value)
-        SetValue(value);
+    if (event->reason() != Qt::ActiveWindowFocusReason && event->reason() != Qt::PopupFocusReason)
+        Commit();
+}
+
+void TSpinEdit::keyPressEvent(QKeyEvent* event) {
+    switch (event->key()) {
+    case Qt::Key_Escape:
+        ShowLevel();
+        event->accept();
+        return;
+    case Qt::Key_Enter:
+    case Qt::Key_Return:
+        Commit();
+        break;
+    default:
+        break;
+    }
+    QAbstractSpinBox::keyPressEvent(event);
 }

@@ -1,9 +1,18 @@
 #pragma once
-// A numeric edit with arrow buttons that behaves like the classic toolkits' spin edit:
-// the text is free while the operator types (any digits, even out of range), Value
-// reads the text as an integer, and Changed fires on every change of the text,
-// whatever made it (a keystroke, an arrow step, the clamp when the focus leaves).
+// A numeric edit with arrow buttons for a supply level. The operator types freely (any
+// digits, even out of range), but only a whole number within MinValue..MaxValue is a
+// level: partial, empty or out-of-range text never is, so one stray keystroke cannot
+// reach the supply. Changed fires whenever the level changes:
+//  - a keystroke that completes a whole number within the range (a different one);
+//  - a step of the arrow buttons, the arrow keys or Page Up/Down, from the text as it
+//    stands (no text steps from MinValue), clamped into the range;
+//  - Enter, or leaving the field: a number outside the range is clamped into it;
+//    empty or non-numeric text is replaced by the level, which changes nothing;
+//  - SetValue.
+// Escape puts the level back into the text.
 #include <QAbstractSpinBox>
+
+#include <optional>
 
 class TSpinEdit : public QAbstractSpinBox {
     Q_OBJECT
@@ -11,14 +20,15 @@ class TSpinEdit : public QAbstractSpinBox {
     Q_PROPERTY(int MaxValue READ MaxValue WRITE SetMaxValue)
     Q_PROPERTY(int Increment READ Increment WRITE SetIncrement)
     Q_PROPERTY(int MaxLength READ MaxLength WRITE SetMaxLength)
-    Q_PROPERTY(int Value READ Value WRITE SetValue)
+    Q_PROPERTY(int Value READ Level WRITE SetValue)
 
 public:
     explicit TSpinEdit(QWidget* parent = nullptr);
 
-    // The text as a decimal integer (optional sign, ASCII digits, fits 32 bits),
-    // else MinValue. Not held to the range while the operator types.
-    int Value() const;
+    // The level in force: the last whole number within the range that the text showed.
+    int Level() const { return level_; }
+    // The text's own level: set only while the text is a whole number within the range.
+    std::optional<int> TypedLevel() const;
     // Sets the text to the value, clamped into the range.
     void SetValue(int value);
 
@@ -41,8 +51,12 @@ signals:
 protected:
     StepEnabled stepEnabled() const override;
     void focusOutEvent(QFocusEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
+    void TakeTypedLevel();
+    void Commit();
+    void ShowLevel();
     // Equal bounds mean no range, as in the classic spin edit.
     int Clamp(long long value) const;
     QString StepText(int steps) const;
@@ -50,6 +64,7 @@ private:
     int minValue_ = 0;
     int maxValue_ = 0;
     int increment_ = 1;
+    int level_ = 0;
 };
 
 // Parses an optional sign and ASCII digits (C locale); false for anything else or

@@ -1,10 +1,16 @@
 #include "ui/TForm1.h"
 
 #include "resources/FpgaImage.h"
+#include "ui/MessageBox.h"
+#include "ui/TextRoom.h"
+#include "ui/WheelFocus.h"
+#include "ui/WindowPlacement.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QFontDatabase>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QTimer>
 
 #include <cmath>
@@ -18,10 +24,13 @@ constexpr int kLayoutDpi = 120;
 constexpr int kClientWidth = 479;
 constexpr int kClientHeight = 437;
 constexpr int kFontPx = 14;
-// Where the window first appears on the screen; screen coordinates are not scaled.
-constexpr int kWindowLeft = 463;
-constexpr int kWindowTop = 251;
+// Where the window first appears on the screen, if it fits there; screen coordinates
+// are not scaled.
+constexpr QPoint kWindowPosition{463, 251};
 constexpr int kPollIntervalMs = 100;
+// Between the furthest text and the right edge of the window or a panel, when a wider
+// font than the layout's makes them grow.
+constexpr int kTextMarginPx = 4;
 // A check box's glyph and the gap to its caption, in layout pixels.
 constexpr int kCheckGlyphPx = 13;
 constexpr int kCheckSpacingPx = 3;
@@ -76,6 +85,19 @@ void ScaleChildren(QWidget* parent, double factor) {
     }
 }
 
+// A window partly off the screen hides controls (a small screen, or a large scale).
+void PlaceOnItsScreen(QWidget& window) {
+    const QScreen* screen = QGuiApplication::screenAt(kWindowPosition);
+    if (!screen)
+        screen = QGuiApplication::primaryScreen();
+    if (!screen) {
+        window.move(kWindowPosition);
+        return;
+    }
+    window.move(PlaceOnScreen(kWindowPosition, window.frameGeometry().size(),
+                              screen->availableGeometry()));
+}
+
 } // namespace
 
 TForm1::TForm1(QWidget* parent)
@@ -87,7 +109,9 @@ TForm1::TForm1(QWidget* parent)
     Timer1->setObjectName(QStringLiteral("Timer1"));
     Timer1->setInterval(kPollIntervalMs);
     ApplyLayoutScaling();
-    move(kWindowLeft, kWindowTop);
+    PlaceOnItsScreen(*this);
+    TakeWheelOnlyWhenFocused(*this);
+    SetMessageWindow(this);
     ConnectEventHandlers();
     programmer_.SetFailureSink(this);
     fpgaImage_ = BuiltInFpgaImage().value_or(std::vector<uint8_t>{});
@@ -102,6 +126,7 @@ void TForm1::ApplyLayoutScaling() {
     const double factor = LayoutScale(*this);
     ScaleChildren(this, factor);
     setFixedSize(Scaled(kClientWidth, factor), Scaled(kClientHeight, factor));
+    setFixedWidth(MakeRoomForTexts(*this, Scaled(kTextMarginPx, factor)));
 }
 
 // The shutdown runs once, however many times the window is asked to close (a quit

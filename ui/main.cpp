@@ -1,21 +1,35 @@
 #include "resources/FpgaImage.h"
+#include "ui/CommandLine.h"
 #include "ui/QuitSignals.h"
 #include "ui/ShownReport.h"
 #include "ui/TForm1.h"
 
 #include <QApplication>
 
+#include <cstdio>
 #include <memory>
 
 int main(int argc, char* argv[]) {
+    // Before the application object, which needs a display.
+    const TCommandLine commandLine = ReadCommandLine(ArgumentsOf(argc, argv), stdout, stderr);
+    if (commandLine.exitStatus)
+        return *commandLine.exitStatus;
     QApplication app(argc, argv);
     RegisterFpgaImage();
     ReportFirstShowWhenAsked(app);
+    // Before the window: a quit signal during the open sequence's messages ends the
+    // program too.
+    TQuitSignals quitSignals([] {
+        if (Form1)
+            Form1->close();
+    });
     // The open sequence runs inside CreateForm1, before the window is first shown.
     std::unique_ptr<TForm1> form(CreateForm1());
-    TQuitSignals quitSignals(form.get());
-    form->show();
-    const int result = app.exec();
+    int result = 0;
+    if (!quitSignals.QuitRequested()) {
+        form->show();
+        result = app.exec();
+    }
     ReleaseBridgeLibraryAtExit(form->Programmer());
     return result;
 }

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <fstream>
 #include <sstream>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -108,6 +109,32 @@ TEST_F(SimTraceFile, AppendsOneLinePerCall) {
                               "FT_Write 50 50 -> 0 wrote 1\n"
                               "FT_Close -> 0\n"
                               "FT_Close -> 1\n");
+}
+
+TEST_F(SimTraceFile, WarnsWhenTheFileCannotBeWritten) {
+    const std::string directory = path_ + ".d";
+    ASSERT_EQ(mkdir(directory.c_str(), 0700), 0);
+    struct TCase {
+        std::string path;
+        std::string warning;
+    };
+    const TCase cases[] = {
+        {path_, ""},
+        {directory + "/missing/trace",
+         "zorva-sim: cannot write the trace file \"" + directory +
+             "/missing/trace\": No such file or directory\n"},
+        {directory,
+         "zorva-sim: cannot write the trace file \"" + directory + "\": Is a directory\n"},
+    };
+    for (const TCase& c : cases) {
+        setenv("ZORVA_SIM_TRACE", c.path.c_str(), 1);
+        testing::internal::CaptureStderr();
+        zsim_reset();
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), c.warning) << c.path;
+    }
+    unsetenv("ZORVA_SIM_TRACE");
+    zsim_reset();
+    rmdir(directory.c_str());
 }
 
 } // namespace

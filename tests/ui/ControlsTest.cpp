@@ -11,18 +11,13 @@
 
 #include <algorithm>
 #include <functional>
+#include <utility>
 
 namespace {
 
 using UiControls = TControlsFixture;
 
 // VDD DAC codes through the simulator's calibration (40 at 0 V, 3440 at 5 V).
-const TWrite kVddDac4mV{0x13, 0x80, 0xAB};    // code 43
-const TWrite kVddDac9mV{0x13, 0x80, 0xAE};    // code 46
-const TWrite kVddDac45mV{0x13, 0x80, 0xC7};   // code 71
-const TWrite kVddDac99mV{0x13, 0x80, 0xEB};   // code 107
-const TWrite kVddDac450mV{0x13, 0x82, 0xDA};  // code 346
-const TWrite kVddDac999mV{0x13, 0x85, 0xCF};  // code 719
 const TWrite kVddDac1800mV{0x13, 0x89, 0xF0}; // code 1264
 const TWrite kVddDac3100mV{0x13, 0x90, 0xE4}; // code 2148
 const TWrite kVddDac4500mV{0x13, 0x98, 0x9C}; // code 3100
@@ -260,17 +255,17 @@ TEST_F(UiControls, FailedPauseLeavesThePowerWordToTheClosedConnection) {
     EXPECT_EQ(zsim_vdd_on(), 0);
 }
 
-TEST_F(UiControls, EveryChangeOfTheVddTextWritesItsLevel) {
+// Digits on the way to a level are no level: typing 4, 5, 0, 0 writes only 4500.
+TEST_F(UiControls, OnlyAWholeLevelInTheRangeReachesTheDac) {
     TSpinEdit* edit = Form().ui.SpinEditVDD;
     size_t mark = Mark();
     Empty(edit);
     TypeInto(edit, "4500");
-    EXPECT_EQ(WritesSince(mark),
-              (TWrites{kVddDac1800mV, kSupplyPause, kVddDac4mV, kSupplyPause, kVddDac45mV,
-                       kSupplyPause, kVddDac450mV, kSupplyPause, kVddDac4500mV, kSupplyPause}));
+    EXPECT_EQ(WritesSince(mark), (TWrites{kVddDac4500mV, kSupplyPause}));
     mark = Mark();
     Empty(edit);
-    EXPECT_EQ(WritesSince(mark), (TWrites{kVddDac1800mV, kSupplyPause}));
+    EXPECT_EQ(WritesSince(mark), TWrites{}) << "an empty field is no level";
+    EXPECT_EQ(zsim_dac_code(0), 3100) << "4500 mV, the last level, stays applied";
     EXPECT_EQ(zsim_vdd_on(), 0) << "a level change never switches the supply";
     EXPECT_EQ(TakeMessages(), Messages{});
 }
@@ -297,30 +292,63 @@ TEST_F(UiControls, LeavingTheEditClampsAndWritesOnceMore) {
     }
 }
 
-// Text past the maximum is not clamped until the edit is left, but the DAC never
-// gets more than the maximum.
-TEST_F(UiControls, TypedLevelAboveTheRangeSendsTheMaximum) {
-    TSpinEdit* vdd = Form().ui.SpinEditVDD;
-    Empty(vdd);
-    size_t mark = Mark();
-    TypeInto(vdd, "9999");
-    EXPECT_EQ(WritesSince(mark),
-              (TWrites{kVddDac9mV, kSupplyPause, kVddDac99mV, kSupplyPause, kVddDac999mV,
-                       kSupplyPause, kVddDac5500mV, kSupplyPause}));
-    EXPECT_EQ(vdd->text(), "9999");
-
-    // Switching on with the text still out of range.
-    mark = Mark();
-    Form().ui.CheckVDD->click();
-    EXPECT_EQ(WritesSince(mark), (TWrites{kVddDac5500mV, kSupplyPause, kVddOnWord}));
-
+// One stray digit after VPP's 5000 makes 50001: nothing goes out until Enter clamps it
+// to the maximum, which goes out once.
+TEST_F(UiControls, TextOutsideTheRangeWaitsForEnter) {
     TSpinEdit* vpp = Form().ui.SpinEditVpp;
-    Empty(vpp);
-    TypeInto(vpp, "9999");
+    size_t mark = Mark();
+    vpp->setFocus();
+    QTest::keyClick(vpp, Qt::Key_End);
+    QTest::keyClick(vpp, Qt::Key_1);
+    EXPECT_EQ(vpp->text(), "50001");
+    EXPECT_EQ(WritesSince(mark), TWrites{});
+
+    // Switching on meanwhile applies the level in force, not the text.
+    Form().ui.CheckVpp->click();
+    EXPECT_EQ(WritesSince(mark), (TWrites{kVppDac5000mV, kSupplyPause, kVppOnWord}));
+
     mark = Mark();
-    TypeInto(vpp, "9");
+    QTest::keyClick(vpp, Qt::Key_Return);
+    EXPECT_EQ(vpp->text(), "20000");
+    Leave(vpp);
     EXPECT_EQ(WritesSince(mark), (TWrites{kVppDac20000mV, kSupplyPause}));
     EXPECT_EQ(zsim_dac_code(1), 3785);
+
+    TSpinEdit* vdd = Form().ui.SpinEditVDD;
+    Empty(vdd);
+    mark = Mark();
+    TypeInto(vdd, "9999");
+    Form().ui.CheckVDD->click();
+    EXPECT_EQ(WritesSince(mark), (TWrites{kVddDac3000mV, kSupplyPause, kVddOnWord}));
+    EXPECT_EQ(TakeMessages(), Messages{});
+}
+
+// Text that is no number gives way to the level in force, which is not sent again;
+// so does any text on Escape.
+TEST_F(UiControls, NoNumberRestoresTheLevelWithoutASend) {
+    TSpinEdit* edit = Form().ui.SpinEditVDD;
+    QTest::keyClick(edit, Qt::Key_Up);
+    const size_t mark = Mark();
+    const std::pair<const char*, std::function<void()>> endings[] = {
+        {"leaving", [edit] { Leave(edit); }},
+        {"Enter", [edit] { QTest::keyClick(edit, Qt::Key_Return); }},
+    };
+    for (const auto& [how, end] : endings) {
+        for (const char* typed : {"", "-", "+"}) {
+            Empty(edit);
+            TypeInto(edit, typed);
+            end();
+            EXPECT_EQ(edit->text(), "3100") << how << ": \"" << typed << '"';
+        }
+    }
+    for (const char* typed : {"45", "9999", "-"}) {
+        Empty(edit);
+        TypeInto(edit, typed);
+        QTest::keyClick(edit, Qt::Key_Escape);
+        EXPECT_EQ(edit->text(), "3100") << "Escape: " << typed;
+    }
+    EXPECT_EQ(WritesSince(mark), TWrites{});
+    EXPECT_EQ(zsim_dac_code(0), 2148);
 }
 
 // "Reload" brings the programmer back in step with the reset controls, through the

@@ -55,7 +55,7 @@ TEST_F(UiEventRules, ComboReportsOnlyTheOperatorsChoice) {
     EXPECT_EQ(WritesSince(mark), (TWrites{kOpDriveSet, {0xCB}}));
 }
 
-TEST_F(UiEventRules, SpinEditReportsEveryChangeOfItsText) {
+TEST_F(UiEventRules, SpinEditReportsEveryNewLevel) {
     TSpinEdit* spin = Form().ui.SpinEditVDD;
     const size_t mark = Mark();
     spin->setFocus();
@@ -65,7 +65,9 @@ TEST_F(UiEventRules, SpinEditReportsEveryChangeOfItsText) {
     EXPECT_EQ(writes[0][0], 0x13) << "opDacSet";
     EXPECT_EQ(writes[1], (TWrite{0x12, 0x8F, 0xF2})) << "the 10 ms pause";
     EXPECT_EQ(zsim_dac_code(0), ((writes[0][1] & 0x1F) << 7) | (writes[0][2] & 0x7F));
-    QTest::keyClick(spin, Qt::Key_Backspace); // "310"
+    QTest::keyClick(spin, Qt::Key_Backspace); // "310": below the range, no level
+    EXPECT_EQ(WritesSince(mark).size(), 2u);
+    QTest::keyClick(spin, Qt::Key_1); // "3101"
     EXPECT_EQ(WritesSince(mark).size(), 4u);
 }
 

@@ -4,8 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <clocale>
 #include <cmath>
 #include <limits>
+#include <string>
 
 namespace {
 
@@ -76,6 +78,56 @@ TEST_F(UiFloatFormatLocale, UsesTheLocaleDecimalSeparator) {
     EXPECT_EQ(FloatToStrF(3.3, 3, 2), "3,30");
     QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
     EXPECT_EQ(FloatToStrF(3.3, 3, 2), "3.30");
+}
+
+// The program runs with the C library's locale taken from the environment (the
+// application object sets it), so formatting must not depend on it: only Qt's locale
+// gives the separator, and the digits stay ASCII as in the classic formatter.
+class UiFloatFormatCLocale : public UiFloatFormatLocale {
+  protected:
+    void SetUp() override { savedCLocale_ = std::setlocale(LC_ALL, nullptr); }
+    void TearDown() override {
+        std::setlocale(LC_ALL, savedCLocale_.c_str());
+        UiFloatFormatLocale::TearDown();
+    }
+    std::string savedCLocale_;
+};
+
+TEST_F(UiFloatFormatCLocale, OneSeparatorWhateverTheCLibraryUses) {
+    struct TLocaleCase {
+        const char* cLocale;
+        QLocale qtLocale;
+        const char* reading; // 1.2 at precision 3
+        const char* current; // -123.456 at precision 4
+        const char* large;   // 12345.678 at precision 4
+    };
+    const QLocale pashto(QLocale::Pashto, QLocale::Afghanistan);
+    const TLocaleCase cases[] = {
+        {"C", QLocale::c(), "1.20", "-123.50", "1.235E4"},
+        {"de_DE.UTF-8", QLocale::c(), "1.20", "-123.50", "1.235E4"},
+        {"ps_AF.UTF-8", QLocale::c(), "1.20", "-123.50", "1.235E4"},
+        {"de_DE.UTF-8", QLocale(QLocale::German, QLocale::Germany), "1,20", "-123,50", "1,235E4"},
+        {"C", QLocale(QLocale::German, QLocale::Germany), "1,20", "-123,50", "1,235E4"},
+        // Qt itself would write Extended Arabic-Indic digits here ("۱٫۲۰").
+        {"ps_AF.UTF-8", pashto, "1\u066B20", "-123\u066B50", "1\u066B235E4"},
+        {"de_DE.UTF-8", pashto, "1\u066B20", "-123\u066B50", "1\u066B235E4"},
+    };
+    for (const TLocaleCase& c : cases) {
+        const std::string where = std::string(c.cLocale) + " / " + c.qtLocale.name().toStdString();
+        // A missing locale fails the test: tools/install-deps.sh generates them.
+        ASSERT_NE(std::setlocale(LC_ALL, c.cLocale), nullptr) << c.cLocale << " is not generated";
+        QLocale::setDefault(c.qtLocale);
+        EXPECT_EQ(FloatToStrF(1.2, 3, 2).toStdString(), c.reading) << where;
+        EXPECT_EQ(FloatToStrF(-123.456, 4, 2).toStdString(), c.current) << where;
+        EXPECT_EQ(FloatToStrF(12345.678, 4, 2).toStdString(), c.large) << where;
+    }
+}
+
+TEST_F(UiFloatFormatCLocale, TableHoldsUnderAGermanCLibrary) {
+    ASSERT_NE(std::setlocale(LC_ALL, "de_DE.UTF-8"), nullptr) << "de_DE.UTF-8 is not generated";
+    for (const TFormatCase& c : kCases)
+        EXPECT_EQ(FloatToStrF(c.value, c.precision, c.digits).toStdString(), c.expected)
+            << c.value << " precision " << c.precision << " digits " << c.digits;
 }
 
 } // namespace

@@ -46,6 +46,7 @@ void TFormFixture::TearDown() {
     form_ = nullptr;
     SetTraceObserver({});
     SetMessageFunction({});
+    ResumeMessageBoxes();
     UnloadBridgeLibrary();
     zsim_reset();
 }

@@ -2,12 +2,21 @@
 // start value, before any handler has run.
 #include "ui/TForm1.h"
 
+#include <QCheckBox>
+#include <QFontInfo>
 #include <QFontMetrics>
+#include <QRadioButton>
+#include <QScreen>
+#include <QStyle>
+#include <QStyleOptionButton>
 #include <QTimer>
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -148,7 +157,12 @@ TEST_F(UiLayout, Window) {
     EXPECT_EQ(form.windowTitle(), "ZORVA tester");
     EXPECT_EQ(form.minimumSize(), QSize(Scaled(479), Scaled(437)));
     EXPECT_EQ(form.maximumSize(), QSize(Scaled(479), Scaled(437)));
-    EXPECT_EQ(form.pos(), QPoint(463, 251));
+    // The off-screen test screen is 800 by 800: the window, 383 px wide at its 96 dpi,
+    // does not fit at the design position 463,251 and moves left until it does.
+    const QRect available = form.screen()->availableGeometry();
+    EXPECT_TRUE(available.contains(form.frameGeometry()))
+        << form.frameGeometry().x() << "," << form.frameGeometry().y() << " in "
+        << available.width() << "x" << available.height();
     const Qt::WindowFlags flags = form.windowFlags();
     EXPECT_TRUE(flags & Qt::WindowCloseButtonHint);
     EXPECT_FALSE(flags & Qt::WindowMinimizeButtonHint);
@@ -178,7 +192,7 @@ TEST_F(UiLayout, StartValues) {
         EXPECT_EQ(c.spin->MinValue(), c.min);
         EXPECT_EQ(c.spin->MaxValue(), c.max);
         EXPECT_EQ(c.spin->Increment(), c.increment);
-        EXPECT_EQ(c.spin->Value(), c.value);
+        EXPECT_EQ(c.spin->Level(), c.value);
         EXPECT_EQ(c.spin->MaxLength(), c.maxLength);
         EXPECT_EQ(c.spin->palette().color(QPalette::Base), QColor(Qt::white));
     }
@@ -233,6 +247,97 @@ TEST_F(UiLayout, NoTextIsCut) {
         EXPECT_LE(Find(name)->sizeHint().width(), Find(name)->width()) << name;
     QWidget* reload = Find("Button_Configure");
     EXPECT_LT(QFontMetrics(reload->font()).horizontalAdvance("Reload"), reload->width() - 8);
+}
+
+// A caption as it appears in its parent: where its text starts and how far its ink
+// reaches, in the parent's coordinates.
+struct TCaption {
+    QWidget* widget;
+    QString text;
+    QRect ink;
+};
+
+// Every label, check box and radio button with a caption, with each text it shows (a
+// label's present text and the texts the layout says it will show), as the shown
+// window lays them out.
+std::vector<TCaption> Captions(QWidget& form) {
+    form.show();
+    std::vector<TCaption> captions;
+    for (QWidget* w : form.findChildren<QWidget*>()) {
+        QStringList texts;
+        int textLeft = 0;
+        if (auto* label = qobject_cast<QLabel*>(w)) {
+            texts = label->property("layoutTexts").toStringList();
+            texts << label->text();
+        } else if (qobject_cast<QCheckBox*>(w) || qobject_cast<QRadioButton*>(w)) {
+            const QString text = w->property("text").toString();
+            if (!text.isEmpty())
+                texts << text;
+            QStyleOptionButton option;
+            option.initFrom(w);
+            option.text = text;
+            const auto contents = qobject_cast<QCheckBox*>(w) ? QStyle::SE_CheckBoxContents
+                                                                : QStyle::SE_RadioButtonContents;
+            textLeft = w->style()->subElementRect(contents, &option, w).left();
+        }
+        for (const QString& text : texts) {
+            const QRect ink = QFontMetrics(w->font()).boundingRect(text);
+            captions.push_back({w, text,
+                                QRect(w->x() + textLeft + ink.left(), w->y(), ink.width(),
+                                      QFontMetrics(w->font()).height())});
+        }
+    }
+    return captions;
+}
+
+std::string Describe(const TCaption& c) {
+    return c.widget->objectName().toStdString() + " \"" + c.text.toStdString() + "\"";
+}
+
+// In the font actually in use: each text within its control, each control's text
+// within its parent (the window or a panel), and each text a full line high.
+TEST_F(UiLayout, NoCaptionIsClipped) {
+    for (const TCaption& c : Captions(form)) {
+        const QFontMetrics metrics(c.widget->font());
+        const bool label = qobject_cast<QLabel*>(c.widget) != nullptr;
+        const int needed = label ? metrics.horizontalAdvance(c.text) : c.widget->sizeHint().width();
+        EXPECT_LE(needed, c.widget->width()) << Describe(c);
+        EXPECT_LE(metrics.height(), c.widget->height()) << Describe(c);
+        const QWidget* parent = c.widget->parentWidget();
+        int room = parent->width();
+        if (auto* frame = qobject_cast<const QFrame*>(parent))
+            room -= frame->frameWidth();
+        EXPECT_LE(c.widget->x() + needed, room) << Describe(c) << " in " << parent->objectName().toStdString();
+    }
+}
+
+// No text runs into another's ink, or into another control of its parent (a label's
+// box is transparent; only its ink counts).
+TEST_F(UiLayout, TextsRunIntoNothing) {
+    const std::vector<TCaption> captions = Captions(form);
+    for (const TCaption& a : captions) {
+        for (const TCaption& b : captions) {
+            if (a.widget != b.widget && a.widget->parentWidget() == b.widget->parentWidget()) {
+                EXPECT_FALSE(a.ink.intersects(b.ink)) << Describe(a) << " and " << Describe(b);
+            }
+        }
+        for (QWidget* other :
+             a.widget->parentWidget()->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+            if (other != a.widget && !qobject_cast<QLabel*>(other)) {
+                EXPECT_FALSE(a.ink.intersects(other->geometry()))
+                    << Describe(a) << " and " << other->objectName().toStdString();
+            }
+        }
+    }
+}
+
+// The layout is checked in the font the test run asks for: Liberation Sans when it is
+// installed, the default sans when a font configuration hides it.
+TEST_F(UiLayout, LaidOutInTheFontOfThisRun) {
+    const char* expected = std::getenv("ZORVA_TEST_LAYOUT_FONT");
+    const std::string family = expected ? expected : "Liberation Sans";
+    for (const char* name : {"StaticText3", "CheckWaves", "StaticTextSN", "StaticTextD"})
+        EXPECT_EQ(QFontInfo(Find(name)->font()).family().toStdString(), family) << name;
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 // GoogleTest with a QApplication for widget tests; off-screen unless told otherwise,
 // so the test list can also be read on a machine without a display. Numbers are
-// shown with the C locale's separator, whatever the machine's language.
+// shown with the C locale's separator, whatever the machine's language, unless the
+// binary is built to keep the locale its environment names.
 #include <QApplication>
 #include <QLocale>
 
@@ -10,7 +11,9 @@ int main(int argc, char** argv) {
     if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
+#ifndef ZORVA_TEST_KEEPS_ENVIRONMENT_LOCALE
     QLocale::setDefault(QLocale::c());
+#endif
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }

@@ -7,6 +7,10 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <optional>
+#include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -20,18 +24,18 @@ class UiSpinEdit : public ::testing::Test {
         spin.SetIncrement(100);
         spin.SetMaxLength(4);
         spin.SetValue(3000);
-        QObject::connect(&spin, &TSpinEdit::Changed, [this] { values.push_back(spin.Value()); });
+        QObject::connect(&spin, &TSpinEdit::Changed, [this] { values.push_back(spin.Level()); });
         spin.show();
         spin.setFocus();
     }
-    // Values read in each change report since the last call.
+    // Levels reported since the last call.
     std::vector<int> Reported() { return std::exchange(values, {}); }
     void Empty() {
         QTest::keyClick(&spin, Qt::Key_A, Qt::ControlModifier);
         QTest::keyClick(&spin, Qt::Key_Backspace);
     }
-    void LeaveField() {
-        QFocusEvent leave(QEvent::FocusOut, Qt::TabFocusReason);
+    void LeaveField(Qt::FocusReason reason = Qt::TabFocusReason) {
+        QFocusEvent leave(QEvent::FocusOut, reason);
         QApplication::sendEvent(&spin, &leave);
     }
 
@@ -39,51 +43,115 @@ class UiSpinEdit : public ::testing::Test {
     std::vector<int> values;
 };
 
-TEST_F(UiSpinEdit, EveryKeystrokeReportsTheTextAsItStands) {
+TEST_F(UiSpinEdit, TypingReportsOnlyWholeLevelsWithinTheRange) {
     Empty();
-    EXPECT_EQ(Reported(), std::vector<int>{1800}) << "an empty text reads as MinValue";
+    EXPECT_EQ(Reported(), std::vector<int>{}) << "an empty text is no level";
     QTest::keyClicks(&spin, "4500");
-    EXPECT_EQ(Reported(), (std::vector<int>{4, 45, 450, 4500}));
+    EXPECT_EQ(Reported(), std::vector<int>{4500}) << "4, 45 and 450 are below the range";
+    QTest::keyClick(&spin, Qt::Key_Backspace);
+    QTest::keyClicks(&spin, "0");
+    EXPECT_EQ(Reported(), std::vector<int>{}) << "back to the level in force";
+    QTest::keyClick(&spin, Qt::Key_Backspace);
+    QTest::keyClicks(&spin, "1");
+    EXPECT_EQ(Reported(), std::vector<int>{4501});
     Empty();
-    EXPECT_EQ(Reported(), std::vector<int>{1800});
-    EXPECT_EQ(spin.text(), "");
+    QTest::keyClicks(&spin, "9");
+    EXPECT_EQ(Reported(), std::vector<int>{});
+    EXPECT_EQ(spin.text(), "9");
+    EXPECT_EQ(spin.Level(), 4501) << "the last level stays in force";
+}
+
+TEST_F(UiSpinEdit, TypedLevelIsSetOnlyForAWholeNumberInTheRange) {
+    struct TCase {
+        const char* text;
+        std::optional<int> level;
+    };
+    const TCase cases[] = {
+        {"3000", 3000}, {"1800", 1800}, {"5500", 5500},        {"+2000", 2000},
+        {"1799", {}},   {"5501", {}},   {"45", {}},            {"", {}},
+        {"-", {}},      {"-2000", {}},  {"99999999999999", {}},
+    };
+    spin.SetMaxLength(0);
+    for (const TCase& c : cases) {
+        spin.findChild<QLineEdit*>()->setText(c.text);
+        EXPECT_EQ(spin.TypedLevel(), c.level) << c.text;
+    }
 }
 
 TEST_F(UiSpinEdit, RejectsCharactersThatAreNoPartOfANumber) {
     Empty();
-    Reported();
     QTest::keyClicks(&spin, "4x.5");
     EXPECT_EQ(spin.text(), "45");
-    EXPECT_EQ(Reported(), (std::vector<int>{4, 45}));
+    EXPECT_EQ(Reported(), std::vector<int>{});
 }
 
 TEST_F(UiSpinEdit, MaxLengthLimitsTheText) {
     Empty();
-    Reported();
-    QTest::keyClicks(&spin, "12345");
-    EXPECT_EQ(spin.text(), "1234");
-    EXPECT_EQ(Reported(), (std::vector<int>{1, 12, 123, 1234}));
+    QTest::keyClicks(&spin, "23456");
+    EXPECT_EQ(spin.text(), "2345");
+    EXPECT_EQ(Reported(), std::vector<int>{2345});
     EXPECT_EQ(spin.MaxLength(), 4);
 }
 
-TEST_F(UiSpinEdit, LeavingClampsIntoTheRangeOnce) {
+// Enter and leaving the field make it show a level: a number outside the range is
+// clamped and reported once; anything else gives way to the level, unreported.
+TEST_F(UiSpinEdit, EnterOrLeavingCommitsTheText) {
     struct TCase {
         const char* typed;
-        const char* textAfterLeaving;
-        std::vector<int> reportedOnLeaving;
+        const char* textAfter;
+        std::vector<int> reportedOnCommit;
     };
     const TCase cases[] = {
-        {"9999", "5500", {5500}}, {"100", "1800", {1800}},
-        {"4000", "4000", {}},     {"", "", {}}, // no number reads as MinValue, which is in range
-        {"-", "-", {}},
+        {"9999", "5500", {5500}}, {"100", "1800", {1800}}, {"-5", "1800", {1800}},
+        {"4000", "4000", {}}, // reported while typing
+        {"", "3000", {}},         {"-", "3000", {}},       {"+", "3000", {}},
     };
-    for (const TCase& c : cases) {
-        Empty();
-        QTest::keyClicks(&spin, c.typed);
+    const std::pair<const char*, std::function<void()>> commits[] = {
+        {"leaving", [this] { LeaveField(); }},
+        {"Enter", [this] { QTest::keyClick(&spin, Qt::Key_Return); }},
+        {"keypad Enter", [this] { QTest::keyClick(&spin, Qt::Key_Enter, Qt::KeypadModifier); }},
+    };
+    for (const auto& [how, commit] : commits) {
+        for (const TCase& c : cases) {
+            spin.SetValue(3000);
+            Empty();
+            QTest::keyClicks(&spin, c.typed);
+            Reported();
+            commit();
+            EXPECT_EQ(spin.text(), c.textAfter) << how << ": " << c.typed;
+            EXPECT_EQ(Reported(), c.reportedOnCommit) << how << ": " << c.typed;
+            EXPECT_EQ(spin.Level(), std::stoi(c.textAfter)) << how << ": " << c.typed;
+            commit();
+            EXPECT_EQ(Reported(), std::vector<int>{}) << how << " again: " << c.typed;
+        }
+    }
+}
+
+// Another window taking the focus, or a menu, is no leaving of the field.
+TEST_F(UiSpinEdit, SwitchingWindowsKeepsTheTextAsTyped) {
+    Empty();
+    QTest::keyClicks(&spin, "9999");
+    for (Qt::FocusReason reason : {Qt::ActiveWindowFocusReason, Qt::PopupFocusReason}) {
+        LeaveField(reason);
+        EXPECT_EQ(spin.text(), "9999") << reason;
+    }
+    EXPECT_EQ(Reported(), std::vector<int>{});
+    LeaveField(Qt::MouseFocusReason);
+    EXPECT_EQ(spin.text(), "5500");
+    EXPECT_EQ(Reported(), std::vector<int>{5500});
+}
+
+TEST_F(UiSpinEdit, EscapeRestoresTheLevel) {
+    for (const char* typed : {"45", "9999", "", "2000"}) {
+        spin.SetValue(3000);
         Reported();
-        LeaveField();
-        EXPECT_EQ(spin.text(), c.textAfterLeaving) << c.typed;
-        EXPECT_EQ(Reported(), c.reportedOnLeaving) << c.typed;
+        Empty();
+        QTest::keyClicks(&spin, typed);
+        const std::vector<int> whileTyping = Reported();
+        QTest::keyClick(&spin, Qt::Key_Escape);
+        const int restored = whileTyping.empty() ? 3000 : whileTyping.back();
+        EXPECT_EQ(spin.text(), QString::number(restored)) << typed;
+        EXPECT_EQ(Reported(), std::vector<int>{}) << typed;
     }
 }
 
@@ -102,6 +170,10 @@ TEST_F(UiSpinEdit, ArrowsStepByIncrementAndStopAtTheEnds) {
     QTest::keyClick(&spin, Qt::Key_Down);
     EXPECT_EQ(Reported(), std::vector<int>{});
     QTest::keyClick(&spin, Qt::Key_Up);
+    EXPECT_EQ(Reported(), std::vector<int>{1900});
+    QTest::keyClick(&spin, Qt::Key_PageUp);
+    EXPECT_EQ(Reported(), std::vector<int>{2900}) << "ten steps";
+    QTest::keyClick(&spin, Qt::Key_PageDown);
     EXPECT_EQ(Reported(), std::vector<int>{1900});
 }
 

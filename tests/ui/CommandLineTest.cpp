@@ -1,0 +1,102 @@
+#include "ui/CommandLine.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <optional>
+#include <string>
+
+namespace {
+
+struct TRun {
+    std::optional<int> exitStatus;
+    std::string out;
+    std::string err;
+};
+
+std::string Contents(char* buffer, size_t size) {
+    std::string text(buffer, size);
+    std::free(buffer);
+    return text;
+}
+
+TRun RunWith(QStringList arguments) {
+    arguments.prepend(QStringLiteral("zorva-tester"));
+    char* outBuffer = nullptr;
+    char* errBuffer = nullptr;
+    size_t outSize = 0;
+    size_t errSize = 0;
+    std::FILE* out = open_memstream(&outBuffer, &outSize);
+    std::FILE* err = open_memstream(&errBuffer, &errSize);
+    const TCommandLine commandLine = ReadCommandLine(arguments, out, err);
+    std::fclose(out);
+    std::fclose(err);
+    return {commandLine.exitStatus, Contents(outBuffer, outSize), Contents(errBuffer, errSize)};
+}
+
+TEST(UiCommandLine, NoArgumentsRunsTheProgram) {
+    const TRun run = RunWith({});
+    EXPECT_EQ(run.exitStatus, std::nullopt);
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(run.err, "");
+}
+
+TEST(UiCommandLine, HelpPrintsUsageAndEnds) {
+    for (const char* option : {"--help", "-h", "-?"}) {
+        const TRun run = RunWith({option});
+        EXPECT_EQ(run.exitStatus, 0) << option;
+        EXPECT_EQ(run.out.substr(0, run.out.find('\n')), "Usage: zorva-tester [options]") << option;
+        EXPECT_NE(run.out.find("  -h, -?, --help "), std::string::npos) << run.out;
+        EXPECT_NE(run.out.find("  -v, --version "), std::string::npos) << run.out;
+        EXPECT_EQ(run.out.find("platform"), std::string::npos) << "Qt's options stay hidden";
+        EXPECT_EQ(run.err, "") << option;
+    }
+}
+
+TEST(UiCommandLine, VersionPrintsTheProjectVersionAndEnds) {
+    for (const char* option : {"--version", "-v"}) {
+        const TRun run = RunWith({option});
+        EXPECT_EQ(run.exitStatus, 0) << option;
+        EXPECT_EQ(run.out, "zorva-tester " ZORVA_VERSION "\n") << option;
+        EXPECT_EQ(run.err, "") << option;
+    }
+}
+
+TEST(UiCommandLine, UnknownOptionsAndArgumentsAreUsageErrors) {
+    struct TCase {
+        QStringList arguments;
+        const char* problem;
+    };
+    const TCase cases[] = {
+        {{"--bogus"}, "Unknown option 'bogus'."},
+        {{"-x"}, "Unknown option 'x'."},
+        {{"--help", "--bogus"}, "Unknown option 'bogus'."},
+        {{"image.bin"}, "unexpected argument 'image.bin'"},
+        {{"-platform"}, "Missing value after '-platform'."},
+    };
+    for (const TCase& c : cases) {
+        const TRun run = RunWith(c.arguments);
+        const std::string what = c.arguments.join(' ').toStdString();
+        EXPECT_EQ(run.exitStatus, 2) << what;
+        EXPECT_EQ(run.out, "") << what;
+        EXPECT_EQ(run.err, std::string("zorva-tester: ") + c.problem +
+                               "\nTry 'zorva-tester --help' for more information.\n")
+            << what;
+    }
+}
+
+// They reach the application object untouched.
+TEST(UiCommandLine, QtOptionsPassThrough) {
+    const QStringList cases[] = {
+        {"-platform", "offscreen"}, {"--platform", "xcb"}, {"-style=fusion"},
+        {"-reverse"},               {"-display", ":1"},    {"-qwindowgeometry", "500x400+0+0"},
+    };
+    for (const QStringList& arguments : cases) {
+        const TRun run = RunWith(arguments);
+        EXPECT_EQ(run.exitStatus, std::nullopt) << arguments.join(' ').toStdString();
+        EXPECT_EQ(run.err, "") << arguments.join(' ').toStdString();
+    }
+}
+
+} // namespace

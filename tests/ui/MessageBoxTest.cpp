@@ -1,0 +1,39 @@
+// The modal box as the operator sees it: owned by the tester window, titled as it is.
+#include "FormFixture.h"
+
+#include "ui/MessageBox.h"
+
+#include <QApplication>
+#include <QMessageBox>
+#include <QTimer>
+
+namespace {
+
+using UiMessageBox = TFormFixture;
+
+TEST_F(UiMessageBox, BelongsToTheWindowAndCarriesItsTitle) {
+    TForm1& form = CreateForm();
+    form.show();
+    SetMessageFunction({});
+    struct TSeen {
+        QWidget* parent = nullptr;
+        std::string title;
+        std::string text;
+        bool modal = false;
+    } seen;
+    QTimer::singleShot(0, [&seen] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (!box)
+            return;
+        seen = {box->parentWidget(), box->windowTitle().toStdString(), box->text().toStdString(),
+                box->isModal()};
+        box->done(QMessageBox::Ok);
+    });
+    ShowMessage("Communication error!");
+    EXPECT_EQ(seen.parent, &form);
+    EXPECT_EQ(seen.title, "ZORVA tester");
+    EXPECT_EQ(seen.text, "Communication error!");
+    EXPECT_TRUE(seen.modal);
+}
+
+} // namespace

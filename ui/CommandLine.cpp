@@ -1,0 +1,91 @@
+#include "ui/CommandLine.h"
+
+#include <QCommandLineParser>
+
+#include <array>
+
+namespace {
+
+constexpr const char* kProgramName = "zorva-tester";
+
+struct TQtOption {
+    const char* name;
+    bool takesValue;
+};
+
+// The options QGuiApplication, QApplication and the X11 platform take for themselves.
+constexpr std::array<TQtOption, 23> kQtOptions{{
+    {"platform", true},     {"platformpluginpath", true}, {"platformtheme", true},
+    {"plugin", true},       {"qmljsdebugger", true},      {"qwindowgeometry", true},
+    {"geometry", true},     {"qwindowtitle", true},       {"title", true},
+    {"qwindowicon", true},  {"icon", true},               {"reverse", false},
+    {"session", true},      {"style", true},              {"stylesheet", true},
+    {"widgetcount", false}, {"display", true},            {"name", true},
+    {"visual", true},       {"ncols", true},              {"cmap", false},
+    {"nograb", false},      {"dograb", false},
+}};
+
+void Print(std::FILE* stream, const QString& text) {
+    std::fputs(text.toLocal8Bit().constData(), stream);
+}
+
+// The parser's usage line names the running executable, which it knows only from an
+// application object; the rest of its text stands.
+QString HelpText(const QCommandLineParser& parser) {
+    const QString text = parser.helpText();
+    return QStringLiteral("Usage: %1 [options]").arg(QLatin1String(kProgramName)) +
+           text.mid(text.indexOf(u'\n'));
+}
+
+int UsageError(std::FILE* err, const QString& problem) {
+    Print(err, QStringLiteral("%1: %2\nTry '%1 --help' for more information.\n")
+                   .arg(QLatin1String(kProgramName), problem));
+    return kUsageErrorStatus;
+}
+
+} // namespace
+
+QStringList ArgumentsOf(int argc, char* argv[]) {
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i)
+        arguments << QString::fromLocal8Bit(argv[i]);
+    return arguments;
+}
+
+TCommandLine ReadCommandLine(const QStringList& arguments, std::FILE* out, std::FILE* err) {
+    QCommandLineParser parser;
+    // Qt's options are words after one dash ("-platform offscreen").
+    parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
+    parser.setApplicationDescription(
+        QStringLiteral("Tester for the ZORVA device programmer: finds the one connected "
+                       "programmer, loads its FPGA and lets you drive its pins and supplies."));
+    const QCommandLineOption help({QStringLiteral("h"), QStringLiteral("?"), QStringLiteral("help")},
+                                  QStringLiteral("Show this help and end."));
+    const QCommandLineOption version({QStringLiteral("v"), QStringLiteral("version")},
+                                     QStringLiteral("Show the program's version and end."));
+    parser.addOption(help);
+    parser.addOption(version);
+    for (const TQtOption& qt : kQtOptions) {
+        QCommandLineOption option(QLatin1String(qt.name));
+        if (qt.takesValue)
+            option.setValueName(QStringLiteral("value"));
+        option.setFlags(QCommandLineOption::HiddenFromHelp);
+        parser.addOption(option);
+    }
+
+    if (!parser.parse(arguments))
+        return {UsageError(err, parser.errorText())};
+    if (!parser.positionalArguments().isEmpty())
+        return {UsageError(err, QStringLiteral("unexpected argument '%1'")
+                                    .arg(parser.positionalArguments().constFirst()))};
+    if (parser.isSet(help)) {
+        Print(out, HelpText(parser));
+        return {0};
+    }
+    if (parser.isSet(version)) {
+        Print(out, QStringLiteral("%1 %2\n").arg(QLatin1String(kProgramName),
+                                                 QLatin1String(ZORVA_VERSION)));
+        return {0};
+    }
+    return {};
+}
