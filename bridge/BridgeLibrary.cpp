@@ -120,6 +120,10 @@ bool BridgeLibraryLoaded() {
     return gLibrary != nullptr || gFtdiInstalled;
 }
 
+std::string BridgeBackendSearchOrder() {
+    return "D2XX (libftd2xx.so, liblin_ftd2xx.so), else " + FtdiBackendName();
+}
+
 std::string BridgeBackendName() {
     if (gFtdiInstalled)
         return FtdiBackendName();

@@ -46,6 +46,8 @@ bool LoadBridgeLibraryFrom(const char* primaryFile, const char* secondaryFile);
 bool BridgeLibraryLoaded();
 // Which library serves the bridge, for reports and the About box; empty while none.
 std::string BridgeBackendName();
+// The backends LoadBridgeLibrary tries, in order, with libftdi's version.
+std::string BridgeBackendSearchOrder();
 // Releases the library and empties every slot.
 void UnloadBridgeLibrary();
 DWORD BridgeDeviceCount();

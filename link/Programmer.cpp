@@ -116,6 +116,10 @@ std::string TProgrammer::BackendName() {
     return BridgeBackendName();
 }
 
+std::string TProgrammer::BackendSearchOrder() {
+    return BridgeBackendSearchOrder();
+}
+
 bool TProgrammer::Fail(TLinkFailure failure) {
     if (failure != TLinkFailure::NotOpen)
         failure_ = failure;

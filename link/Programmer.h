@@ -97,6 +97,9 @@ class TProgrammer {
 
     // The bridge library in use ("D2XX (libftd2xx.so)"); empty before the first open.
     static std::string BackendName();
+    // The libraries the bridge would be served by, in the order they are tried, without
+    // loading any: "D2XX (libftd2xx.so, liblin_ftd2xx.so), else libftdi1 1.5".
+    static std::string BackendSearchOrder();
 
     // Kept from the last successful read; all zero until one succeeded.
     const TCalibration& Calibration() const { return calibration_; }

@@ -37,10 +37,38 @@ QString HelpText(const QCommandLineParser& parser) {
            text.mid(text.indexOf(u'\n'));
 }
 
+// A programmer's serial as its label shows it, eight hex digits ("A6041234"): the search
+// compares the low 24 bits.
+std::optional<int32_t> SerialValueOf(const QString& text) {
+    bool ok = false;
+    const uint value = text.toUInt(&ok, 16);
+    if (!ok || text.size() != 8 || text.startsWith(u'+') || text.startsWith(u'-'))
+        return std::nullopt;
+    return static_cast<int32_t>(value & 0xFFFFFFu);
+}
+
+TCommandLine Ended(int status) {
+    TCommandLine ended;
+    ended.exitStatus = status;
+    return ended;
+}
+
 int UsageError(std::FILE* err, const QString& problem) {
     Print(err, QStringLiteral("%1: %2\nTry '%1 --help' for more information.\n")
                    .arg(QLatin1String(kProgramName), problem));
     return kUsageErrorStatus;
+}
+
+// The version, the bridge libraries the program would use in their order (nothing is
+// loaded to tell), and the image it would give the programmer.
+QString VersionText(const TTesterOptions& options) {
+    const TFpgaImageChoice choice = ChooseFpgaImage({options.fpgaImage});
+    const std::string image =
+        choice.image ? "FPGA image: " + DescribeFpgaImage(*choice.image) : choice.error;
+    return QStringLiteral("%1 %2\nBridge: %3\n%4\n")
+        .arg(QLatin1String(kProgramName), QLatin1String(ZORVA_VERSION),
+             QString::fromStdString(TProgrammer::BackendSearchOrder()),
+             QString::fromStdString(image));
 }
 
 } // namespace
@@ -63,8 +91,20 @@ TCommandLine ReadCommandLine(const QStringList& arguments, std::FILE* out, std::
                                   QStringLiteral("Show this help and end."));
     const QCommandLineOption version({QStringLiteral("v"), QStringLiteral("version")},
                                      QStringLiteral("Show the program's version and end."));
+    const QCommandLineOption image(
+        QStringLiteral("fpga-image"),
+        QStringLiteral("Configure the programmer's FPGA with this image file instead of the one "
+                       "found in ZORVA_FPGA_IMAGE, the data directories or the program."),
+        QStringLiteral("file"));
+    const QCommandLineOption serial(
+        QStringLiteral("serial"),
+        QStringLiteral("Open the programmer with this serial (A604xxxx) and leave any other "
+                       "attached programmer alone."),
+        QStringLiteral("serial"));
     parser.addOption(help);
     parser.addOption(version);
+    parser.addOption(image);
+    parser.addOption(serial);
     for (const TQtOption& qt : kQtOptions) {
         QCommandLineOption option(QLatin1String(qt.name));
         if (qt.takesValue)
@@ -74,18 +114,28 @@ TCommandLine ReadCommandLine(const QStringList& arguments, std::FILE* out, std::
     }
 
     if (!parser.parse(arguments))
-        return {UsageError(err, parser.errorText())};
+        return Ended(UsageError(err, parser.errorText()));
     if (!parser.positionalArguments().isEmpty())
-        return {UsageError(err, QStringLiteral("unexpected argument '%1'")
-                                    .arg(parser.positionalArguments().constFirst()))};
+        return Ended(UsageError(err, QStringLiteral("unexpected argument '%1'")
+                                         .arg(parser.positionalArguments().constFirst())));
     if (parser.isSet(help)) {
         Print(out, HelpText(parser));
-        return {0};
+        return Ended(0);
+    }
+    TCommandLine result;
+    result.options.fpgaImage = parser.value(image).toStdString();
+    if (parser.isSet(serial)) {
+        const auto value = SerialValueOf(parser.value(serial));
+        if (!value)
+            return Ended(UsageError(err, QStringLiteral("--serial: '%1' is not a programmer's "
+                                                        "serial (eight hex digits, such as "
+                                                        "A6041234)")
+                                             .arg(parser.value(serial))));
+        result.options.serialFilter = *value;
     }
     if (parser.isSet(version)) {
-        Print(out, QStringLiteral("%1 %2\n").arg(QLatin1String(kProgramName),
-                                                 QLatin1String(ZORVA_VERSION)));
-        return {0};
+        Print(out, VersionText(result.options));
+        return Ended(0);
     }
-    return {};
+    return result;
 }

@@ -3,6 +3,8 @@
 // library, no device. --help and --version print and end the program; an option it does
 // not know, or any other argument, is a usage error. Qt's own options (-platform, -style,
 // -display, ...) pass through to the application object.
+#include "ui/TForm1.h"
+
 #include <QStringList>
 
 #include <cstdio>
@@ -11,6 +13,7 @@
 struct TCommandLine {
     // Set when the program is to end at once, with this status.
     std::optional<int> exitStatus;
+    TTesterOptions options;
 };
 
 inline constexpr int kUsageErrorStatus = 2;

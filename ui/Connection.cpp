@@ -1,5 +1,6 @@
 // The device connection as the window shows it: opening the one programmer, closing
 // it, and the serial number label.
+#include "ui/MessageBox.h"
 #include "ui/TForm1.h"
 
 #include <QTimer>
@@ -25,7 +26,16 @@ void TForm1::Button_ConfigureClick(QObject*) {
 int32_t TForm1::Configure() {
     errorDisplayCounter_ = kErrorDisplayTicks;
     CloseDevice();
-    const TOpenStatus status = programmer_.Open(fpgaImage_);
+    // Read again at every open, so a corrected file counts at the next "Reload"; a bad
+    // one is told before anything reaches the programmer.
+    TFpgaImageChoice choice = ChooseFpgaImage({options_.fpgaImage});
+    if (!choice.image) {
+        fpgaImage_.reset();
+        ShowMessage(QString::fromStdString(choice.error));
+        return kNotConnected;
+    }
+    fpgaImage_ = std::move(choice.image);
+    const TOpenStatus status = programmer_.Open(fpgaImage_->bytes, options_.serialFilter);
     if (status != TOpenStatus::Opened) {
         ReportOpenFailure(status);
         return kNotConnected;

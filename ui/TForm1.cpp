@@ -1,6 +1,5 @@
 #include "ui/TForm1.h"
 
-#include "resources/FpgaImage.h"
 #include "ui/MessageBox.h"
 #include "ui/TextRoom.h"
 #include "ui/WheelFocus.h"
@@ -14,6 +13,7 @@
 #include <QTimer>
 
 #include <cmath>
+#include <utility>
 
 TForm1* Form1 = nullptr;
 
@@ -100,9 +100,10 @@ void PlaceOnItsScreen(QWidget& window) {
 
 } // namespace
 
-TForm1::TForm1(QWidget* parent)
+TForm1::TForm1(TTesterOptions options, QWidget* parent)
     : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
-                          Qt::WindowCloseButtonHint) {
+                          Qt::WindowCloseButtonHint),
+      options_(std::move(options)) {
     SetLayoutFont(*this);
     ui.setupUi(this);
     Timer1 = new QTimer(this);
@@ -114,7 +115,6 @@ TForm1::TForm1(QWidget* parent)
     SetMessageWindow(this);
     ConnectEventHandlers();
     programmer_.SetFailureSink(this);
-    fpgaImage_ = BuiltInFpgaImage().value_or(std::vector<uint8_t>{});
 }
 
 TForm1::~TForm1() {
@@ -138,8 +138,8 @@ void TForm1::closeEvent(QCloseEvent* event) {
     event->setAccepted(canClose);
 }
 
-TForm1* CreateForm1() {
-    Form1 = new TForm1();
+TForm1* CreateForm1(TTesterOptions options) {
+    Form1 = new TForm1(std::move(options));
     Form1->FormCreate(Form1);
     return Form1;
 }

@@ -5,11 +5,14 @@
 // Controls.cpp, Waves.cpp, EventRules.cpp, LinkMessages.cpp, TForm1.cpp for the
 // window itself).
 #include "link/Programmer.h"
+#include "resources/FpgaImageSource.h"
 #include "ui_TForm1.h"
 
 #include <QWidget>
 
 #include <cstdint>
+#include <optional>
+#include <string>
 #include <vector>
 
 class QCloseEvent;
@@ -18,11 +21,17 @@ class QTimer;
 // A fault report stays shown through this many clean status replies.
 inline constexpr int32_t kErrorDisplayTicks = 10;
 
+// What the command line chose for the connection.
+struct TTesterOptions {
+    std::string fpgaImage;             // --fpga-image; empty: the usual places
+    int32_t serialFilter = kAnySerial; // --serial's serial value; kAnySerial: the one attached
+};
+
 class TForm1 : public QWidget, private TLinkFailureSink {
     Q_OBJECT
 
 public:
-    explicit TForm1(QWidget* parent = nullptr);
+    explicit TForm1(TTesterOptions options = {}, QWidget* parent = nullptr);
     ~TForm1() override;
 
     // The controls, named as the layout names them (ui.CheckVDD, ui.ComboBoxD, ...).
@@ -34,6 +43,8 @@ public:
     const TProgrammer& Programmer() const { return programmer_; }
     // Clean status replies since the last fault report, counted up to kErrorDisplayTicks.
     int32_t ErrorDisplayCounter() const { return errorDisplayCounter_; }
+    // The image the last open gave the programmer; nothing before one was chosen.
+    const std::optional<TFpgaImage>& FpgaImage() const { return fpgaImage_; }
 
     // Connection
     int32_t Configure();
@@ -80,7 +91,8 @@ private:
     void ApplyVppInterlock(QObject* Sender); // Controls.cpp
 
     TProgrammer programmer_;
-    std::vector<uint8_t> fpgaImage_;
+    TTesterOptions options_;
+    std::optional<TFpgaImage> fpgaImage_;
     int32_t errorDisplayCounter_ = kErrorDisplayTicks;
     // Counts every close, so a wave loop learns that its connection went away under it.
     uint64_t closeCount_ = 0;
@@ -89,4 +101,4 @@ private:
 
 // The program's one window, created by CreateForm1 (which also runs FormCreate).
 extern TForm1* Form1;
-TForm1* CreateForm1();
+TForm1* CreateForm1(TTesterOptions options = {});

@@ -24,7 +24,7 @@ int main(int argc, char* argv[]) {
             Form1->close();
     });
     // The open sequence runs inside CreateForm1, before the window is first shown.
-    std::unique_ptr<TForm1> form(CreateForm1());
+    std::unique_ptr<TForm1> form(CreateForm1(commandLine.options));
     int result = 0;
     if (!quitSignals.QuitRequested()) {
         form->show();

@@ -1,5 +1,8 @@
 #include "ui/CommandLine.h"
 
+#include "resources/FpgaImage.h"
+#include "resources/FpgaImageSource.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -54,12 +57,47 @@ TEST(UiCommandLine, HelpPrintsUsageAndEnds) {
     }
 }
 
-TEST(UiCommandLine, VersionPrintsTheProjectVersionAndEnds) {
+// The version, the bridge libraries in the order they are tried, and the image the
+// programmer would get: nothing is loaded or opened to tell.
+TEST(UiCommandLine, VersionNamesTheBackendsAndTheImageAndEnds) {
+    const auto builtIn = BuiltInFpgaImage();
+    ASSERT_TRUE(builtIn);
+    char crc[9];
+    std::snprintf(crc, sizeof crc, "%08X", Crc32(builtIn->data(), builtIn->size()));
+    const std::string expected = "zorva-tester " ZORVA_VERSION "\n"
+                                 "Bridge: D2XX (libftd2xx.so, liblin_ftd2xx.so), else libftdi1 " +
+                                 std::string(LIBFTDI1_VERSION) + "\nFPGA image: built in, " +
+                                 std::to_string(builtIn->size()) + " bytes, CRC-32 " + crc + "\n";
     for (const char* option : {"--version", "-v"}) {
         const TRun run = RunWith({option});
         EXPECT_EQ(run.exitStatus, 0) << option;
-        EXPECT_EQ(run.out, "zorva-tester " ZORVA_VERSION "\n") << option;
+        EXPECT_EQ(run.out, expected) << option;
         EXPECT_EQ(run.err, "") << option;
+    }
+    const TRun missing = RunWith({"--version", "--fpga-image", "/nonexistent/fpga.bin"});
+    EXPECT_EQ(missing.out.substr(missing.out.rfind("FPGA image")),
+              "FPGA image /nonexistent/fpga.bin: cannot be read (No such file or directory)\n");
+}
+
+TEST(UiCommandLine, ImageAndSerialGoToTheWindow) {
+    const TCommandLine chosen = ReadCommandLine(
+        {"zorva-tester", "--fpga-image", "/tmp/fpga.bin", "--serial", "a6045678"}, stdout, stderr);
+    EXPECT_EQ(chosen.exitStatus, std::nullopt);
+    EXPECT_EQ(chosen.options.fpgaImage, "/tmp/fpga.bin");
+    EXPECT_EQ(chosen.options.serialFilter, 0x045678);
+    const TCommandLine plain = ReadCommandLine({"zorva-tester"}, stdout, stderr);
+    EXPECT_EQ(plain.options.fpgaImage, "");
+    EXPECT_EQ(plain.options.serialFilter, kAnySerial);
+}
+
+TEST(UiCommandLine, SerialMustBeEightHexDigits) {
+    for (const char* serial : {"A604123", "A60412345", "A604XYZW", "+6041234", "-6041234", ""}) {
+        const TRun run = RunWith({"--serial", serial});
+        EXPECT_EQ(run.exitStatus, 2) << serial;
+        EXPECT_EQ(run.err, std::string("zorva-tester: --serial: '") + serial +
+                               "' is not a programmer's serial (eight hex digits, such as "
+                               "A6041234)\nTry 'zorva-tester --help' for more information.\n")
+            << serial;
     }
 }
 

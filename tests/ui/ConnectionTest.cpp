@@ -1,10 +1,14 @@
 // Opening the one programmer, the serial label, and the send operations.
 #include "Expected.h"
 #include "FormFixture.h"
+#include "resources/FpgaImage.h"
 
 #include "sim/ZorvaSim.h"
 
 #include <QTimer>
+
+#include <cstdio>
+#include <fstream>
 
 namespace {
 
@@ -137,6 +141,42 @@ TEST_F(UiConnection, CloseDeviceWithNoDeviceStillResetsTheDisplay) {
     EXPECT_EQ(form.ui.StaticTextSN->text(), kNotConnectedLabel);
     EXPECT_FALSE(form.ui.CheckWaves->isChecked());
     EXPECT_EQ(CallsSince(mark), std::vector<std::string>{}) << "no FT_Close without a device";
+}
+
+// A bad image is told with its file's name before anything reaches the programmer, and
+// "Reload" reads the file again.
+TEST_F(UiConnection, BadImageIsToldAndNothingIsSent) {
+    const std::string path = ::testing::TempDir() + "zorva-empty-image.bin";
+    { std::ofstream(path, std::ios::binary | std::ios::trunc); }
+    const size_t mark = Mark();
+    TForm1& form = CreateForm({path, kAnySerial});
+    EXPECT_EQ(TakeMessages(), Messages{"FPGA image " + path + ": is empty"});
+    EXPECT_EQ(CallsSince(mark), std::vector<std::string>{}) << "not even a search";
+    EXPECT_EQ(form.ui.StaticTextSN->text(), kNotConnectedLabel);
+    EXPECT_FALSE(form.Timer1->isActive());
+
+    const auto image = BuiltInFpgaImage();
+    ASSERT_TRUE(image);
+    std::ofstream(path, std::ios::binary | std::ios::trunc)
+        .write(reinterpret_cast<const char*>(image->data()), static_cast<std::streamsize>(image->size()));
+    form.ui.Button_Configure->click();
+    EXPECT_EQ(TakeMessages(), Messages{});
+    EXPECT_EQ(form.ui.StaticTextSN->text(), kDefaultSerialLabel);
+    ASSERT_TRUE(form.FpgaImage());
+    EXPECT_EQ(form.FpgaImage()->source, path);
+    std::remove(path.c_str());
+}
+
+// With a serial asked for, the other programmers attached are left alone.
+TEST_F(UiConnection, SerialPicksOneOfSeveralProgrammers) {
+    zsim_add_device(kProgrammerVid, kProgrammerPid, "A6045678", 1);
+    TForm1& form = CreateForm({"", 0x045678});
+    EXPECT_EQ(TakeMessages(), Messages{});
+    EXPECT_EQ(form.ui.StaticTextSN->text(), "ZORVA SN: 045678");
+    EXPECT_TRUE(form.Programmer().IsOpen());
+
+    CreateForm({"", 0x049999});
+    EXPECT_EQ(TakeMessages(), Messages{"OpenDevice: Open failed"});
 }
 
 } // namespace

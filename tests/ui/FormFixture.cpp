@@ -51,9 +51,9 @@ void TFormFixture::TearDown() {
     zsim_reset();
 }
 
-TForm1& TFormFixture::CreateForm() {
+TForm1& TFormFixture::CreateForm(TTesterOptions options) {
     delete form_;
-    form_ = CreateForm1();
+    form_ = CreateForm1(std::move(options));
     return *form_;
 }
 

@@ -32,7 +32,7 @@ protected:
 
     // CreateForm1, as the program starts: the open sequence runs inside. A window
     // made by an earlier call is deleted first.
-    TForm1& CreateForm();
+    TForm1& CreateForm(TTesterOptions options = {});
     TForm1& Form() { return *form_; }
 
     // Message texts shown since the last call (and their recorded states).
