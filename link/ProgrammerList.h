@@ -1,0 +1,22 @@
+#pragma once
+// The programmers attached, found without opening any of them for use, and the serial
+// text an operator reads on a programmer's label.
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+struct TProgrammerListing {
+    bool libraryLoaded = false;
+    std::string backend;          // TProgrammer::BackendName
+    std::vector<int32_t> serials; // serial values; -1 for a serial that is not hex
+};
+
+// Loads the bridge library when needed and runs the device search.
+TProgrammerListing ListProgrammers();
+
+// "A6041234" for the serial value 0x041234; "unknown" for -1.
+std::string SerialText(int32_t serialValue);
+// The serial value of "A6041234" (eight hex digits, either case); nothing otherwise.
+std::optional<int32_t> ParseSerialText(std::string_view text);
