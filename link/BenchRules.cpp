@@ -145,3 +145,14 @@ bool ShutDownBench(TProgrammer& programmer, TBenchSettings& settings) {
     settings = TBenchSettings{};
     return programmer.Shutdown();
 }
+
+bool ReleaseEverything(TProgrammer& programmer, TBenchSettings& settings) {
+    for (const TPinPair pair : {kPairDC, kPairIL, kPairPR, kPairST}) {
+        if (PairPin(settings, pair, 0).pull == kPullNone && PairPin(settings, pair, 1).pull == kPullNone)
+            continue;
+        PairPin(settings, pair, 0).pull = kPullNone;
+        PairPin(settings, pair, 1).pull = kPullNone;
+        WritePairPulls(programmer, settings, pair);
+    }
+    return ShutDownBench(programmer, settings);
+}

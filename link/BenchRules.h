@@ -34,6 +34,7 @@ std::optional<int> PinIndex(char letter);
 struct TPinSetting {
     uint8_t drive = kDriveZ;  // kDriveZ, kDriveLow, kDriveHigh
     uint8_t pull = kPullNone; // kPullNone, kPullDown, kPullUp
+    bool operator==(const TPinSetting&) const = default;
 };
 
 // What the operator has set; what the programmer was last told.
@@ -43,6 +44,7 @@ struct TBenchSettings {
     bool vppOn = false;
     int32_t vddMillivolts = kVddStartMillivolts;
     int32_t vppMillivolts = kVppStartMillivolts;
+    bool operator==(const TBenchSettings&) const = default;
 };
 
 int32_t SupplyMinMillivolts(TSupply supply);
@@ -81,3 +83,5 @@ void RestorePairLevels(TProgrammer& programmer, TBenchSettings& settings);
 
 // All pins released, both supplies off, the reset word; the snapshot back to its start.
 bool ShutDownBench(TProgrammer& programmer, TBenchSettings& settings);
+// The pulls too: each pulled pair's pulls to none first, then the shutdown sequence.
+bool ReleaseEverything(TProgrammer& programmer, TBenchSettings& settings);

@@ -30,6 +30,8 @@ std::string SerialText(int32_t serialValue) {
 }
 
 std::optional<int32_t> ParseSerialText(std::string_view text) {
+    if (!SerialMatchesMask(kProgrammerSerialMask, text))
+        return std::nullopt;
     const int32_t value = SerialValue(text);
     if (value < 0)
         return std::nullopt;

@@ -18,5 +18,6 @@ TProgrammerListing ListProgrammers();
 
 // "A6041234" for the serial value 0x041234; "unknown" for -1.
 std::string SerialText(int32_t serialValue);
-// The serial value of "A6041234" (eight hex digits, either case); nothing otherwise.
+// The serial value of a programmer's serial text ("A6041234", either case); nothing for
+// text that is no programmer's serial.
 std::optional<int32_t> ParseSerialText(std::string_view text);

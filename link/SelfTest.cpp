@@ -90,12 +90,14 @@ bool CalibrationUsable(const TCalibration& c) {
 
 class TSelfTestRun {
   public:
-    TSelfTestRun(TProgrammer& programmer, const TSelfTestHooks& hooks)
-        : programmer_(programmer), hooks_(hooks) {
+    TSelfTestRun(TProgrammer& programmer, TBenchSettings& settings, const TSelfTestHooks& hooks)
+        : programmer_(programmer), settings_(settings), hooks_(hooks) {
         PlanChecks();
     }
 
     TSelfTestResult Run() {
+        if (settings_ != TBenchSettings{})
+            ReleaseEverything(programmer_, settings_);
         if (BringUp())
             if (Supplies(TSupply::Vdd, kSelfTestVddMillivolts))
                 if (Supplies(TSupply::Vpp, kSelfTestVppMillivolts))
@@ -319,11 +321,12 @@ class TSelfTestRun {
 
     void ReleaseAndSwitchOff() {
         const bool goOn = result_.stopReason.empty() && Begin("release every pin, supplies off");
-        for (TPinSetting& pin : settings_.pins)
-            pin.pull = kPullNone;
-        for (const TPinPair pair : {kPairDC, kPairIL, kPairPR, kPairST})
-            ApplyPairPulls(programmer_, settings_, pair);
-        ShutDownBench(programmer_, settings_);
+        // A programmer whose link failed takes nothing more.
+        if (!programmer_.IsOpen() || programmer_.Failure()) {
+            settings_ = TBenchSettings{};
+            return;
+        }
+        ReleaseEverything(programmer_, settings_);
         if (!goOn || !Wait(kSupplyOffWaitMs))
             return;
         const std::optional<TStatusReply> status = Read();
@@ -345,8 +348,8 @@ class TSelfTestRun {
     }
 
     TProgrammer& programmer_;
+    TBenchSettings& settings_;
     const TSelfTestHooks& hooks_;
-    TBenchSettings settings_;
     TSelfTestResult result_;
     std::map<std::string, size_t> index_;
     std::vector<uint8_t> faults_;
@@ -381,6 +384,7 @@ int SelfTestStepCount() {
            kPinSteps + 1;
 }
 
-TSelfTestResult RunSelfTest(TProgrammer& programmer, const TSelfTestHooks& hooks) {
-    return TSelfTestRun(programmer, hooks).Run();
+TSelfTestResult RunSelfTest(TProgrammer& programmer, TBenchSettings& settings,
+                            const TSelfTestHooks& hooks) {
+    return TSelfTestRun(programmer, settings, hooks).Run();
 }

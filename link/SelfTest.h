@@ -4,6 +4,7 @@
 // no pin drags another along (a short), and no fault is reported. However it ends
 // (finished, cancelled, a fault that switches the supplies off, a failed write), every
 // pin is released and both supplies are off.
+#include "link/BenchRules.h"
 #include "link/Programmer.h"
 #include "link/StatusRead.h"
 
@@ -85,6 +86,7 @@ inline constexpr int32_t kSelfTestPinVddMillivolts = 3300;
 uint32_t SelfTestSettlingWaitMs();
 int SelfTestStepCount();
 
-// Runs on an open programmer; its settings are assumed to be the bring-up's (nothing
-// driven, pulled or on).
-TSelfTestResult RunSelfTest(TProgrammer& programmer, const TSelfTestHooks& hooks);
+// Runs on an open programmer. Whatever the settings hold is released first; at the
+// end they are back at their start (everything released and off).
+TSelfTestResult RunSelfTest(TProgrammer& programmer, TBenchSettings& settings,
+                            const TSelfTestHooks& hooks);
