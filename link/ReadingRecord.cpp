@@ -113,33 +113,41 @@ std::string ReadingJson(const TReading& reading) {
         .Text();
 }
 
+namespace {
+
+// Header and rows share one layout, so the columns line up by construction.
+constexpr const char* kTableLayout = "%-30s %-9s %-8s  %-7s %7s %7s %8s  %s";
+
+std::string TrimmedRight(std::string text) {
+    while (!text.empty() && text.back() == ' ')
+        text.pop_back();
+    return text;
+}
+
+} // namespace
+
 std::string ReadingTableHeader() {
-    return "time                           serial    DCILPRST  button   VDD V   VPP V  CVPP mA  "
-           "fault";
+    char header[160];
+    std::snprintf(header, sizeof header, kTableLayout, "time", "serial", "DCILPRST", "button",
+                  "VDD V", "VPP V", "CVPP mA", "fault");
+    return TrimmedRight(header);
 }
 
 std::string ReadingTableRow(const TReading& reading) {
     const TStatusReply& status = reading.status;
-    std::string pins = "        ";
-    std::string button = "";
-    char readings[48] = "";
-    if (!status.isFaultReport) {
-        for (int pin = 0; pin < kPinCount; ++pin)
-            pins[pin] = status.PinHigh(pin) ? '1' : '0';
-        button = status.buttonPressed ? "pressed" : "-";
-        std::snprintf(readings, sizeof readings, "%7s %7s %8s",
-                      FixedText(reading.vddVolts, kVoltDecimals).c_str(),
-                      FixedText(reading.vppVolts, kVoltDecimals).c_str(),
-                      FixedText(reading.cvppMilliamps, kMilliampDecimals).c_str());
-    } else {
-        std::snprintf(readings, sizeof readings, "%7s %7s %8s", "", "", "");
-    }
-    char row[160];
-    std::snprintf(row, sizeof row, "%-30s %-9s %s  %-7s %s  %s", reading.time.c_str(),
-                  reading.serial.c_str(), pins.c_str(), button.c_str(), readings,
+    const bool clean = !status.isFaultReport;
+    std::string pins;
+    for (int pin = 0; clean && pin < kPinCount; ++pin)
+        pins += status.PinHigh(pin) ? '1' : '0';
+    const std::string button = clean ? (status.buttonPressed ? "pressed" : "-") : "";
+    const auto number = [clean](float value, int decimals) {
+        return clean ? FixedText(value, decimals) : std::string{};
+    };
+    char row[200];
+    std::snprintf(row, sizeof row, kTableLayout, reading.time.c_str(), reading.serial.c_str(),
+                  pins.c_str(), button.c_str(), number(reading.vddVolts, kVoltDecimals).c_str(),
+                  number(reading.vppVolts, kVoltDecimals).c_str(),
+                  number(reading.cvppMilliamps, kMilliampDecimals).c_str(),
                   FaultText(reading).c_str());
-    std::string text = row;
-    while (!text.empty() && text.back() == ' ')
-        text.pop_back();
-    return text;
+    return TrimmedRight(row);
 }

@@ -17,7 +17,8 @@ const std::array<TSelfTestLimitRow, 7> kSelfTestLimits{{
      "gain error of the output stage and the ADC's divider, 1 % each"},
     {TSelfTestLimit::VppAbsolute, 0.150, "V",
      "VPP comes from a boost stage with a coarser ADC range (about 21 mV a count)"},
-    {TSelfTestLimit::VppRelative, 0.02, "of the level", "as for VDD"},
+    {TSelfTestLimit::VppRelative, 0.02, "of the level",
+     "gain error of the boost stage and the ADC's divider, 1 % each"},
     {TSelfTestLimit::CvppNoLoad, 5.0, "mA",
      "the programmer's own divider draws about 2 mA; a target or a leak draws more"},
     {TSelfTestLimit::VddOff, 0.10, "V", "an output switched off reads ground plus the absolute "

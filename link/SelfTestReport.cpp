@@ -68,8 +68,10 @@ std::string SelfTestTable(const TSelfTestResult& result) {
     table += line;
     for (const TSelfTestCheck& check : result.checks) {
         const std::string unit = check.unit == "V" || check.unit == "mA" ? " " + check.unit : "";
+        const std::string measured =
+            std::isnan(check.measured) ? "-" : ValueText(check.measured, check.unit) + unit;
         std::snprintf(line, sizeof line, "%-22s %10s  %-22s %-8s %s", check.name.c_str(),
-                      (ValueText(check.measured, check.unit) + unit).c_str(),
+                      measured.c_str(),
                       (LimitsText(check) + unit).c_str(), VerdictName(check.verdict).c_str(),
                       check.note.c_str());
         std::string text = line;
