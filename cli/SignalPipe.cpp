@@ -27,7 +27,6 @@ void OnEndSignal(int number) {
 } // namespace
 
 TSignalPipe::TSignalPipe() {
-    std::signal(SIGPIPE, SIG_IGN);
     if (pipe2(gPipe, O_CLOEXEC | O_NONBLOCK) != 0)
         return;
     struct sigaction action {};

@@ -1,8 +1,7 @@
 #pragma once
 // SIGINT, SIGTERM and SIGHUP turned into a byte on a pipe (the handler does nothing
 // else), so the one thread waits for input, a timer and a signal with one poll(2), and
-// a long operation sees a flag. SIGPIPE is ignored: a reader that went away is a failed
-// write the program handles, not an end without the shutdown.
+// a long operation sees a flag.
 #include <atomic>
 #include <cstdint>
 

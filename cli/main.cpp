@@ -3,10 +3,13 @@
 #include "cli/SignalPipe.h"
 #include "resources/FpgaImage.h"
 
+#include <csignal>
 #include <string>
 #include <vector>
 
 int main(int argc, char* argv[]) {
+    // A reader that went away is a failed write to handle, never the end of the process.
+    std::signal(SIGPIPE, SIG_IGN);
     RegisterFpgaImage();
     const TParsedOptions parsed = ParseOptions(std::vector<std::string>(argv + 1, argv + argc));
     if (!parsed.error.empty()) {
