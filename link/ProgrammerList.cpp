@@ -20,6 +20,10 @@ TProgrammerListing ListProgrammers() {
     return listing;
 }
 
+std::string LoadedBridgeBackend() {
+    return LoadBridgeLibrary() ? TProgrammer::BackendName() : std::string{};
+}
+
 // Every programmer's serial starts "A6"; the value keeps the six hex digits after it.
 std::string SerialText(int32_t serialValue) {
     if (serialValue < 0)

@@ -15,6 +15,9 @@ struct TProgrammerListing {
 
 // Loads the bridge library when needed and runs the device search.
 TProgrammerListing ListProgrammers();
+// Loads the bridge library when needed and names it ("D2XX (libftd2xx.so)"); empty when
+// none can be loaded. No device is touched.
+std::string LoadedBridgeBackend();
 
 // "A6041234" for the serial value 0x041234; "unknown" for -1.
 std::string SerialText(int32_t serialValue);
