@@ -174,15 +174,15 @@ void TShell::Status() {
     const TReading reading =
         MakeReading(read.reply, session_.Programmer().Calibration(), session_.SerialText(),
                     LocalIsoTimestamp(std::chrono::system_clock::now()));
-    if (read.reply.isFaultReport)
+    TJsonObject reply;
+    reply.Bool("ok", true).Raw("reading", ReadingJson(reading));
+    if (read.reply.isFaultReport) {
+        // The rules may have switched supplies off: the reply shows where they stand.
         ReactToFaultReport(session_.Programmer(), session_.Settings(), read.reply.faultCode);
-    if (session_.LinkLost())
-        return;
-    Reply(TJsonObject()
-              .Bool("ok", true)
-              .Raw("reading", ReadingJson(reading))
-              .Raw("settings", SettingsJson(session_, session_.Settings()))
-              .Text());
+        reply.Raw("settings", SettingsJson(session_, session_.Settings()));
+    }
+    if (!session_.LinkLost())
+        Reply(reply.Text());
 }
 
 void TShell::SelfTest(bool confirmed) {

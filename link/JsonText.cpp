@@ -4,9 +4,19 @@
 #include <cmath>
 #include <cstdio>
 
-std::string JsonString(std::string_view text) {
-    std::string out = "\"";
-    for (const char c : text) {
+namespace {
+
+// Runs of plain characters are copied whole; only quotes, backslashes and control
+// characters are escaped.
+void AppendJsonString(std::string& out, std::string_view text) {
+    out += '"';
+    size_t plain = 0;
+    for (size_t i = 0; i < text.size(); ++i) {
+        const auto c = static_cast<unsigned char>(text[i]);
+        if (c >= 0x20 && c != '"' && c != '\\')
+            continue;
+        out.append(text.substr(plain, i - plain));
+        plain = i + 1;
         switch (c) {
         case '"':
             out += "\\\"";
@@ -23,17 +33,24 @@ std::string JsonString(std::string_view text) {
         case '\t':
             out += "\\t";
             break;
-        default:
-            if (static_cast<unsigned char>(c) < 0x20) {
-                char escape[8];
-                std::snprintf(escape, sizeof escape, "\\u%04x", static_cast<unsigned char>(c));
-                out += escape;
-            } else {
-                out += c;
-            }
+        default: {
+            char escape[8];
+            std::snprintf(escape, sizeof escape, "\\u%04x", c);
+            out += escape;
+        }
         }
     }
-    return out + "\"";
+    out.append(text.substr(plain));
+    out += '"';
+}
+
+} // namespace
+
+std::string JsonString(std::string_view text) {
+    std::string out;
+    out.reserve(text.size() + 2);
+    AppendJsonString(out, text);
+    return out;
 }
 
 // to_chars ignores the locale, unlike printf.
@@ -50,17 +67,23 @@ std::string JsonNumber(double value, int decimals) {
     return std::isfinite(value) ? FixedText(value, decimals) : "null";
 }
 
-TJsonObject& TJsonObject::Raw(std::string_view key, std::string_view json) {
+void TJsonObject::Key(std::string_view key) {
     if (text_.size() > 1)
         text_ += ',';
-    text_ += JsonString(key);
+    AppendJsonString(text_, key);
     text_ += ':';
+}
+
+TJsonObject& TJsonObject::Raw(std::string_view key, std::string_view json) {
+    Key(key);
     text_ += json;
     return *this;
 }
 
 TJsonObject& TJsonObject::String(std::string_view key, std::string_view value) {
-    return Raw(key, JsonString(value));
+    Key(key);
+    AppendJsonString(text_, value);
+    return *this;
 }
 
 TJsonObject& TJsonObject::Number(std::string_view key, double value, int decimals) {

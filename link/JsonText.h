@@ -20,6 +20,8 @@ class TJsonObject {
     std::string Text() const { return text_ + "}"; }
 
   private:
+    void Key(std::string_view key);
+
     std::string text_ = "{";
 };
 

@@ -41,7 +41,7 @@ echo
 echo "| benchmark | numerator | denominator | ratio | goal | |"
 echo "|---|---|---|---|---|---|"
 status=0
-for bench in bench_bringup bench_waves bench_idle_cpu bench_startup; do
+for bench in bench_bringup bench_waves bench_idle_cpu bench_startup bench_cli_shell bench_selftest; do
     rc=0
     "$build/bench/$bench" >"$work/$bench.out" 2>"$work/$bench.err" || rc=$?
     grep '^| ' "$work/$bench.out" || true
@@ -54,7 +54,7 @@ for bench in bench_bringup bench_waves bench_idle_cpu bench_startup; do
     fi
 done
 echo
-for bench in bench_bringup bench_waves bench_idle_cpu bench_startup; do
+for bench in bench_bringup bench_waves bench_idle_cpu bench_startup bench_cli_shell bench_selftest; do
     grep -v -e '^QStandardPaths' -e '^benchmark failed' "$work/$bench.err" | sed "s/^/$bench: /" || true
 done
 exit $status
