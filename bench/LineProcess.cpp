@@ -11,21 +11,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-extern char** environ;
-
 TLineProcess::TLineProcess(const std::string& program, const std::vector<std::string>& arguments,
-                           const std::vector<std::pair<std::string, std::string>>& extra) {
-    std::vector<std::string> entries;
-    for (char** e = environ; *e; ++e)
-        entries.emplace_back(*e);
-    for (const auto& [name, value] : extra) {
-        std::erase_if(entries, [&](const std::string& e) { return e.rfind(name + "=", 0) == 0; });
-        entries.push_back(name + "=" + value);
-    }
-    std::vector<char*> envp;
-    for (std::string& e : entries)
-        envp.push_back(e.data());
-    envp.push_back(nullptr);
+                           const TEnvironment& extra) {
+    std::vector<std::string> entries = MergedEnvironment(extra);
+    const std::vector<char*> envp = SpawnPointers(entries);
     int toChild[2];
     int fromChild[2];
     if (pipe2(toChild, O_CLOEXEC) != 0 || pipe2(fromChild, O_CLOEXEC) != 0)
@@ -34,12 +23,8 @@ TLineProcess::TLineProcess(const std::string& program, const std::vector<std::st
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_adddup2(&actions, toChild[0], STDIN_FILENO);
     posix_spawn_file_actions_adddup2(&actions, fromChild[1], STDOUT_FILENO);
-    std::vector<std::string> words{program};
-    words.insert(words.end(), arguments.begin(), arguments.end());
-    std::vector<char*> argv;
-    for (std::string& word : words)
-        argv.push_back(word.data());
-    argv.push_back(nullptr);
+    std::vector<std::string> words = CommandWords(program, arguments);
+    const std::vector<char*> argv = SpawnPointers(words);
     const int error =
         posix_spawn(&pid_, program.c_str(), &actions, nullptr, argv.data(), envp.data());
     posix_spawn_file_actions_destroy(&actions);

@@ -1,14 +1,15 @@
 #pragma once
 // A program driven line by line through pipes, as a script drives zorva-cli shell.
+#include "ChildProcess.h"
+
 #include <string>
-#include <utility>
 #include <vector>
 
 class TLineProcess {
   public:
     // Starts the program with this process's environment plus the given variables.
     TLineProcess(const std::string& program, const std::vector<std::string>& arguments,
-                 const std::vector<std::pair<std::string, std::string>>& extra);
+                 const TEnvironment& extra);
     ~TLineProcess();
     TLineProcess(const TLineProcess&) = delete;
     TLineProcess& operator=(const TLineProcess&) = delete;

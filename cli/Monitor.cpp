@@ -38,10 +38,8 @@ bool SwitchOn(TCliSession& session, TSupply supply, int32_t millivolts) {
 
 int RunMonitor(const TCliOptions& options, const TSignalPipe& signals) {
     TCliSession session;
-    if (const int code = session.Open(options); code != kExitOk) {
-        Tell(session.Message());
+    if (const int code = session.OpenOrTell(options); code != kExitOk)
         return code;
-    }
     if ((options.vddMillivolts && !SwitchOn(session, TSupply::Vdd, *options.vddMillivolts)) ||
         (options.vppMillivolts && !SwitchOn(session, TSupply::Vpp, *options.vppMillivolts))) {
         Tell(session.Message());

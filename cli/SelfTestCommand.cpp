@@ -17,10 +17,8 @@ std::string WithoutLastNewline(std::string text) {
 
 int RunSelfTestCommand(const TCliOptions& options, const TSignalPipe& signals) {
     TCliSession session;
-    if (const int code = session.Open(options); code != kExitOk) {
-        Tell(session.Message());
+    if (const int code = session.OpenOrTell(options); code != kExitOk)
         return code;
-    }
     const TSelfTestOutcome outcome = RunSelfTestInSession(session, signals);
     session.ShutDown();
     if (!options.reportFile.empty()) {

@@ -1,5 +1,6 @@
 #include "cli/Session.h"
 
+#include "cli/Output.h"
 #include "link/ProgrammerList.h"
 #include "resources/FpgaImageSource.h"
 
@@ -45,6 +46,13 @@ int TCliSession::Open(const TCliOptions& options) {
                                              : OpenFailureMessage(status);
     programmer_.Close();
     return kExitNoProgrammer;
+}
+
+int TCliSession::OpenOrTell(const TCliOptions& options) {
+    const int code = Open(options);
+    if (code != kExitOk)
+        Tell(message_);
+    return code;
 }
 
 void TCliSession::ShutDown() {

@@ -20,6 +20,8 @@ class TCliSession : private TLinkFailureSink {
     // Chooses the image and opens the programmer; kExitOk, or the exit code with the
     // reason in Message().
     int Open(const TCliOptions& options);
+    // The same, telling the reason on standard error when it fails.
+    int OpenOrTell(const TCliOptions& options);
     // All pins released, supplies off, reset word, then the handle closed; only while
     // open, and no writes after a failure.
     void ShutDown();

@@ -255,9 +255,8 @@ int TShell::Run() {
 
 int RunShell(const TCliOptions& options, const TSignalPipe& signals) {
     TCliSession session;
-    if (const int code = session.Open(options); code != kExitOk) {
+    if (const int code = session.OpenOrTell(options); code != kExitOk) {
         WriteLine(ErrorReply(session.Message()));
-        Tell(session.Message());
         return code;
     }
     const int code = TShell(session, signals).Run();

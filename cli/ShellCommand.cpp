@@ -2,6 +2,7 @@
 
 #include "link/BenchRules.h"
 
+#include <array>
 #include <charconv>
 #include <climits>
 #include <vector>
@@ -82,46 +83,35 @@ TShellLine PinError(std::string_view word) {
     return Error("unknown pin '" + std::string(word) + "' (pins: D C I L P R S T)");
 }
 
-TShellLine PinLevel(const std::vector<std::string_view>& words) {
-    if (words.size() != 3)
-        return Error("usage: pin D|C|I|L|P|R|S|T z|0|1");
-    const std::optional<int> pin = Pin(words[1]);
-    if (!pin)
-        return PinError(words[1]);
-    const std::string level = Lower(words[2]);
-    TShellCommand command;
-    command.kind = TShellCommand::TKind::Pin;
-    command.pin = *pin;
-    if (level == "z")
-        command.drive = kDriveZ;
-    else if (level == "0")
-        command.drive = kDriveLow;
-    else if (level == "1")
-        command.drive = kDriveHigh;
-    else
-        return Error("unknown level '" + std::string(words[2]) + "' (levels: z 0 1)");
-    return Command(command);
-}
+struct TNamedCode {
+    const char* name;
+    uint8_t code;
+};
 
-TShellLine PinPull(const std::vector<std::string_view>& words) {
+// "pin X LEVEL" and "pull X PULL": a pin, then one of three words.
+TShellLine PinSetting(const std::vector<std::string_view>& words, TShellCommand::TKind kind,
+                      const std::array<TNamedCode, 3>& names, const char* what) {
+    const std::string verb = kind == TShellCommand::TKind::Pin ? "pin" : "pull";
+    const std::string choices =
+        std::string(names[0].name) + " " + names[1].name + " " + names[2].name;
     if (words.size() != 3)
-        return Error("usage: pull D|C|I|L|P|R|S|T none|down|up");
+        return Error("usage: " + verb + " D|C|I|L|P|R|S|T " + names[0].name + "|" +
+                     names[1].name + "|" + names[2].name);
     const std::optional<int> pin = Pin(words[1]);
     if (!pin)
         return PinError(words[1]);
-    const std::string pull = Lower(words[2]);
-    TShellCommand command;
-    command.kind = TShellCommand::TKind::Pull;
-    command.pin = *pin;
-    if (pull == "none")
-        command.pull = kPullNone;
-    else if (pull == "down")
-        command.pull = kPullDown;
-    else if (pull == "up")
-        command.pull = kPullUp;
-    else
-        return Error("unknown pull '" + std::string(words[2]) + "' (pulls: none down up)");
-    return Command(command);
+    const std::string word = Lower(words[2]);
+    for (const TNamedCode& named : names) {
+        if (word != named.name)
+            continue;
+        TShellCommand command;
+        command.kind = kind;
+        command.pin = *pin;
+        (kind == TShellCommand::TKind::Pin ? command.drive : command.pull) = named.code;
+        return Command(command);
+    }
+    return Error("unknown " + std::string(what) + " '" + std::string(words[2]) + "' (" + what +
+                 "s: " + choices + ")");
 }
 
 TShellLine Led(const std::vector<std::string_view>& words) {
@@ -190,9 +180,11 @@ TShellLine ParseShellLine(std::string_view line) {
     if (verb == "vpp")
         return Supply(TSupply::Vpp, words);
     if (verb == "pin")
-        return PinLevel(words);
+        return PinSetting(words, TKind::Pin, {{{"z", kDriveZ}, {"0", kDriveLow}, {"1", kDriveHigh}}},
+                          "level");
     if (verb == "pull")
-        return PinPull(words);
+        return PinSetting(words, TKind::Pull,
+                          {{{"none", kPullNone}, {"down", kPullDown}, {"up", kPullUp}}}, "pull");
     if (verb == "led")
         return Led(words);
     if (verb == "wait")
