@@ -5,6 +5,7 @@
 // (finished, cancelled, a fault that switches the supplies off, a failed write), every
 // pin is released and both supplies are off.
 #include "link/BenchRules.h"
+#include "link/SelfTestLimits.h"
 #include "link/Programmer.h"
 #include "link/StatusRead.h"
 
@@ -46,26 +47,6 @@ struct TSelfTestHooks {
     // slices and watches cancel.
     TWaitFunction wait;
 };
-
-// The limits, in one table; every supply tolerance also gets the resolution of the
-// programmer's converters through its calibration (one ADC count, half a DAC code).
-enum class TSelfTestLimit {
-    VddAbsolute,
-    VddRelative,
-    VppAbsolute,
-    VppRelative,
-    CvppNoLoad,
-    VddOff,
-    VppOff,
-};
-struct TSelfTestLimitRow {
-    TSelfTestLimit limit;
-    double value;
-    const char* unit;
-    const char* reason;
-};
-extern const std::array<TSelfTestLimitRow, 7> kSelfTestLimits;
-double SelfTestLimit(TSelfTestLimit limit);
 
 // Host-side waits before a reading is trusted. The programmer's own 10 ms settle pause
 // runs in the command stream, but how its ADC samples is not specified; twice that
