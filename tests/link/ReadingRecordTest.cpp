@@ -2,25 +2,14 @@
 // any locale.
 #include "link/ReadingRecord.h"
 
+#include "SimulatorCalibration.h"
+
 #include <gtest/gtest.h>
 
 #include <clocale>
 #include <string>
 
 namespace {
-
-// The simulator's default calibration block: VDD 12/862 (0/5 V), VPP 8/968 (0/20 V),
-// CVPP 20/720 (0/100 mA).
-TCalibration DefaultCalibration() {
-    TCalibration c;
-    c.CvppRaw0mA = 20;
-    c.CvppRaw100mA = 720;
-    c.VddRaw0V = 12;
-    c.VddRaw5V = 862;
-    c.VppRaw0V = 8;
-    c.VppRaw20V = 968;
-    return c;
-}
 
 // D, I and T high, the button pressed, 3.3 V, 10 V and 1 mA through that calibration.
 TStatusReply CleanReply() {
@@ -74,13 +63,13 @@ TEST(ReadingRecord, LocalTimestampUsesTheZoneOffset) {
 
 TEST(ReadingRecord, CsvHeaderAndRows) {
     EXPECT_EQ(ReadingCsvHeader(), "time,serial,D,C,I,L,P,R,S,T,button,vdd_v,vpp_v,cvpp_ma,fault");
-    const TReading clean = MakeReading(CleanReply(), DefaultCalibration(), "A6041234", kTime);
+    const TReading clean = MakeReading(CleanReply(), SimulatorCalibration(), "A6041234", kTime);
     EXPECT_EQ(ReadingCsvRow(clean),
               "2025-12-15T11:50:39.123+01:00,A6041234,1,0,1,0,0,0,0,1,1,3.300,10.000,1.00,");
-    const TReading fault = MakeReading(FaultReport(0x84), DefaultCalibration(), "A6041234", kTime);
+    const TReading fault = MakeReading(FaultReport(0x84), SimulatorCalibration(), "A6041234", kTime);
     EXPECT_EQ(ReadingCsvRow(fault),
               "2025-12-15T11:50:39.123+01:00,A6041234,,,,,,,,,,,,,VPP overcurrent");
-    const TReading other = MakeReading(FaultReport(0x81), DefaultCalibration(), "A6041234", kTime);
+    const TReading other = MakeReading(FaultReport(0x81), SimulatorCalibration(), "A6041234", kTime);
     EXPECT_EQ(ReadingCsvRow(other).substr(ReadingCsvRow(other).rfind(',')), ",fault 01");
 }
 
@@ -90,17 +79,17 @@ TEST(ReadingRecord, CsvRowHasAsManyFieldsAsTheHeader) {
     };
     const long header = fields(ReadingCsvHeader());
     for (const TStatusReply& status : {CleanReply(), FaultReport(0xA0)})
-        EXPECT_EQ(fields(ReadingCsvRow(MakeReading(status, DefaultCalibration(), "A6041234", kTime))),
+        EXPECT_EQ(fields(ReadingCsvRow(MakeReading(status, SimulatorCalibration(), "A6041234", kTime))),
                   header);
 }
 
 TEST(ReadingRecord, JsonObjects) {
-    const TReading clean = MakeReading(CleanReply(), DefaultCalibration(), "A6041234", kTime);
+    const TReading clean = MakeReading(CleanReply(), SimulatorCalibration(), "A6041234", kTime);
     EXPECT_EQ(ReadingJson(clean),
               R"({"time":"2025-12-15T11:50:39.123+01:00","serial":"A6041234",)"
               R"("pins":{"D":1,"C":0,"I":1,"L":0,"P":0,"R":0,"S":0,"T":1},"button":true,)"
               R"("vdd_v":3.300,"vpp_v":10.000,"cvpp_ma":1.00,"fault":null,"fault_code":null})");
-    const TReading fault = MakeReading(FaultReport(0x82), DefaultCalibration(), "A6041234", kTime);
+    const TReading fault = MakeReading(FaultReport(0x82), SimulatorCalibration(), "A6041234", kTime);
     EXPECT_EQ(ReadingJson(fault),
               R"({"time":"2025-12-15T11:50:39.123+01:00","serial":"A6041234","pins":null,)"
               R"("button":null,"vdd_v":null,"vpp_v":null,"cvpp_ma":null,)"
@@ -117,7 +106,7 @@ TEST(ReadingRecord, UnconvertibleReadingsStayEmpty) {
 }
 
 TEST(ReadingRecord, TableRowsLineUpUnderTheHeader) {
-    const TReading clean = MakeReading(CleanReply(), DefaultCalibration(), "A6041234", kTime);
+    const TReading clean = MakeReading(CleanReply(), SimulatorCalibration(), "A6041234", kTime);
     const std::string header = ReadingTableHeader();
     const std::string row = ReadingTableRow(clean);
     EXPECT_EQ(row, "2025-12-15T11:50:39.123+01:00  A6041234  10100001  pressed   3.300  10.000     1.00");
@@ -125,7 +114,7 @@ TEST(ReadingRecord, TableRowsLineUpUnderTheHeader) {
         const size_t end = header.find(column) + std::string(column).size();
         EXPECT_NE(row[end - 1], ' ') << column << ": the value ends where its heading ends";
     }
-    const TReading fault = MakeReading(FaultReport(0x84), DefaultCalibration(), "A6041234", kTime);
+    const TReading fault = MakeReading(FaultReport(0x84), SimulatorCalibration(), "A6041234", kTime);
     EXPECT_EQ(ReadingTableRow(fault).substr(header.find("fault")), "VPP overcurrent");
 }
 
@@ -134,7 +123,7 @@ TEST(ReadingRecord, NumbersIgnoreTheLocale) {
     if (!std::setlocale(LC_ALL, "de_DE.UTF-8"))
         GTEST_SKIP() << "the de_DE.UTF-8 locale is not generated (tools/install-deps.sh makes it)";
     ASSERT_STREQ(std::localeconv()->decimal_point, ",");
-    const TReading clean = MakeReading(CleanReply(), DefaultCalibration(), "A6041234", kTime);
+    const TReading clean = MakeReading(CleanReply(), SimulatorCalibration(), "A6041234", kTime);
     const std::string csv = ReadingCsvRow(clean);
     const std::string json = ReadingJson(clean);
     const std::string table = ReadingTableRow(clean);

@@ -1,6 +1,8 @@
 // The self-test's report: the JSON schema of docs/automation.md and the table, exact.
 #include "link/SelfTestReport.h"
 
+#include "SimulatorCalibration.h"
+
 #include <gtest/gtest.h>
 
 #include <clocale>
@@ -92,18 +94,10 @@ TEST(SelfTestLimits, EveryLimitHasAReasonAndTheTableIsComplete) {
         << "above the 2 mA a healthy programmer draws by itself";
 }
 
-// With the simulator's calibration: VDD 12/862 raw for 0/5 V and 40/3440 DAC codes,
-// VPP 8/968 raw for 0/20 V and 25/3785 codes.
+// One ADC count is 5/850 V for VDD and 20/960 V for VPP; one DAC code 5/3400 V and
+// 20/3760 V.
 TEST(SelfTestLimits, SupplyToleranceAddsTheConvertersResolution) {
-    TCalibration c;
-    c.VddRaw0V = 12;
-    c.VddRaw5V = 862;
-    c.VppRaw0V = 8;
-    c.VppRaw20V = 968;
-    c.VddDac0V = 40;
-    c.VddDac5V = 3440;
-    c.VppDac0V = 25;
-    c.VppDac20V = 3785;
+    const TCalibration c = SimulatorCalibration();
     EXPECT_NEAR(SupplyTolerance(c, TSupply::Vdd, 1800), 0.050 + 0.036 + 5.0 / 850 + 2.5 / 3400, 1e-6);
     EXPECT_NEAR(SupplyTolerance(c, TSupply::Vdd, 5500), 0.050 + 0.110 + 5.0 / 850 + 2.5 / 3400, 1e-6);
     EXPECT_NEAR(SupplyTolerance(c, TSupply::Vpp, 20000), 0.150 + 0.400 + 20.0 / 960 + 10.0 / 3760,
