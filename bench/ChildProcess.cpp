@@ -43,21 +43,38 @@ int64_t MonotonicNs() {
     return static_cast<int64_t>(now.tv_sec) * 1'000'000'000 + now.tv_nsec;
 }
 
-TChildProcess::TChildProcess(const std::string& program, const std::vector<std::string>& arguments,
-                             const TEnvironment& extra) {
+std::vector<std::string> MergedEnvironment(const TEnvironment& extra) {
     std::vector<std::string> entries;
     for (char** e = environ; *e; ++e)
         entries.emplace_back(*e);
-    TEnvironment all = extra;
-    all.emplace_back("ZORVA_REPORT_SHOWN", "1");
-    for (const auto& [name, value] : all) {
+    for (const auto& [name, value] : extra) {
         std::erase_if(entries, [&](const std::string& e) { return e.rfind(name + "=", 0) == 0; });
         entries.push_back(name + "=" + value);
     }
-    std::vector<char*> envp;
-    for (std::string& e : entries)
-        envp.push_back(e.data());
-    envp.push_back(nullptr);
+    return entries;
+}
+
+std::vector<std::string> CommandWords(const std::string& program,
+                                      const std::vector<std::string>& arguments) {
+    std::vector<std::string> words{program};
+    words.insert(words.end(), arguments.begin(), arguments.end());
+    return words;
+}
+
+std::vector<char*> SpawnPointers(std::vector<std::string>& strings) {
+    std::vector<char*> pointers;
+    for (std::string& s : strings)
+        pointers.push_back(s.data());
+    pointers.push_back(nullptr);
+    return pointers;
+}
+
+TChildProcess::TChildProcess(const std::string& program, const std::vector<std::string>& arguments,
+                             const TEnvironment& extra) {
+    TEnvironment all = extra;
+    all.emplace_back("ZORVA_REPORT_SHOWN", "1");
+    std::vector<std::string> entries = MergedEnvironment(all);
+    const std::vector<char*> envp = SpawnPointers(entries);
 
     int fds[2];
     if (pipe2(fds, O_CLOEXEC) != 0)
@@ -65,12 +82,8 @@ TChildProcess::TChildProcess(const std::string& program, const std::vector<std::
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_adddup2(&actions, fds[1], STDERR_FILENO);
-    std::vector<std::string> words{program};
-    words.insert(words.end(), arguments.begin(), arguments.end());
-    std::vector<char*> argv;
-    for (std::string& word : words)
-        argv.push_back(word.data());
-    argv.push_back(nullptr);
+    std::vector<std::string> words = CommandWords(program, arguments);
+    const std::vector<char*> argv = SpawnPointers(words);
     startNs_ = MonotonicNs();
     const int error =
         posix_spawn(&pid_, program.c_str(), &actions, nullptr, argv.data(), envp.data());

@@ -10,6 +10,14 @@ using TEnvironment = std::vector<std::pair<std::string, std::string>>;
 
 int64_t MonotonicNs();
 
+// For posix_spawn: this process's environment with the variables set (each replacing
+// one of the same name), the program and its arguments, and null-ended pointers into
+// such strings.
+std::vector<std::string> MergedEnvironment(const TEnvironment& extra);
+std::vector<std::string> CommandWords(const std::string& program,
+                                      const std::vector<std::string>& arguments);
+std::vector<char*> SpawnPointers(std::vector<std::string>& strings);
+
 class TChildProcess {
   public:
     // Starts the program with the arguments and with this process's environment plus

@@ -2,6 +2,8 @@
 
 #include "link/Protocol.h"
 
+#include <cstdio>
+
 TStatusReply DecodeStatusReply(const uint8_t reply[9]) {
     TStatusReply status;
     if (reply[8] & kFaultReportBit) {
@@ -26,4 +28,20 @@ TFault ClassifyFault(uint8_t faultCode) {
     if (faultCode & kFaultVppOvercurrent)
         return TFault::VppOvercurrent;
     return TFault::Other;
+}
+
+std::string FaultName(uint8_t faultCode) {
+    switch (ClassifyFault(faultCode)) {
+    case TFault::VddOvervoltage:
+        return "VDD overvoltage";
+    case TFault::VddOvercurrent:
+        return "VDD overcurrent";
+    case TFault::VppOvercurrent:
+        return "VPP overcurrent";
+    case TFault::Other:
+        break;
+    }
+    char text[16];
+    std::snprintf(text, sizeof text, "fault %02X", faultCode & ~kFaultReportBit & 0xFF);
+    return text;
 }

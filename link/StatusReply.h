@@ -1,6 +1,7 @@
 #pragma once
 // Decoding the 9-byte status reply.
 #include <cstdint>
+#include <string>
 
 enum class TFault { VddOvervoltage, VddOvercurrent, VppOvercurrent, Other };
 
@@ -21,3 +22,5 @@ struct TStatusReply {
 TStatusReply DecodeStatusReply(const uint8_t reply[9]);
 // The fault a report names, by precedence: VDD overvoltage, VDD overcurrent, VPP overcurrent.
 TFault ClassifyFault(uint8_t faultCode);
+// "VDD overvoltage", "VDD overcurrent", "VPP overcurrent", or "fault 01" by number.
+std::string FaultName(uint8_t faultCode);

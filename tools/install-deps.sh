@@ -11,6 +11,7 @@ packages=(
     xvfb xauth x11-utils xdotool imagemagick
     tesseract-ocr tesseract-ocr-eng
     valgrind
+    locales
 )
 
 sudo_cmd=()

@@ -1,18 +1,13 @@
-// Pin and supply handlers: level and pull per pin pair, the two supplies, and
-// the VPP interlock that keeps pin P released while VPP is on.
+// Pin and supply handlers: the controls as a snapshot of the bench settings, handed to
+// the bench rules (link/BenchRules.h), and the controls set back from what the rules did.
 #include "ui/PinRows.h"
 #include "ui/TForm1.h"
 
+#include <QSignalBlocker>
+
 #include <algorithm>
-#include <array>
 
 namespace {
-
-// The first and the second pin of a pair.
-std::array<TPinRow, 2> PairPins(const Ui::TForm1& ui, TPinPair pair) {
-    const auto rows = PinRows(ui);
-    return {rows[2 * pair], rows[2 * pair + 1]};
-}
 
 // The pull code of the pin's checked radio; its exclusive panel always has one.
 uint8_t CheckedPull(const TPinRow& pin) {
@@ -30,21 +25,51 @@ int32_t LevelMillivolts(const TSpinEdit& edit) {
 
 } // namespace
 
+TBenchSettings TForm1::BenchSettings() const {
+    TBenchSettings settings;
+    const auto rows = PinRows(ui);
+    for (int pin = 0; pin < kPinCount; ++pin)
+        settings.pins[pin] = {DriveCodeForItem(rows[pin].level->currentIndex()),
+                              CheckedPull(rows[pin])};
+    settings.vddOn = ui.CheckVDD->isChecked();
+    settings.vppOn = ui.CheckVpp->isChecked();
+    settings.vddMillivolts = LevelMillivolts(*ui.SpinEditVDD);
+    settings.vppMillivolts = LevelMillivolts(*ui.SpinEditVpp);
+    return settings;
+}
+
+// The rules have written the bytes; the controls follow silently, since their handlers
+// would write them again.
+void TForm1::ShowBenchSettings(const TBenchSettings& settings) {
+    const auto setSilently = [](QAbstractButton* control, bool checked) {
+        const QSignalBlocker blocker(control);
+        control->setChecked(checked);
+    };
+    setSilently(ui.CheckVDD, settings.vddOn);
+    setSilently(ui.CheckVpp, settings.vppOn);
+    const TPinRow p = PinRows(ui)[kPinP];
+    if (settings.pins[kPinP].drive == kDriveZ)
+        p.level->setCurrentIndex(0); // raises no handler
+    if (settings.pins[kPinP].pull == kPullNone)
+        setSilently(p.pullNone, true);
+}
+
 void TForm1::WriteLevel(TPinPair pair) {
-    const auto pins = PairPins(ui, pair);
-    programmer_.SetPairLevels(pair, DriveCodeForItem(pins[0].level->currentIndex()),
-                              DriveCodeForItem(pins[1].level->currentIndex()));
+    TBenchSettings settings = BenchSettings();
+    ApplyPairLevels(programmer_, settings, pair);
+    ShowBenchSettings(settings);
 }
 
 void TForm1::WritePull(TPinPair pair) {
-    const auto pins = PairPins(ui, pair);
-    programmer_.SetPairPulls(pair, CheckedPull(pins[0]), CheckedPull(pins[1]));
+    TBenchSettings settings = BenchSettings();
+    ApplyPairPulls(programmer_, settings, pair);
+    ShowBenchSettings(settings);
 }
 
-void TForm1::ApplyVppInterlock(QObject* Sender) {
-    ui.CheckVpp->setChecked(false); // its own click handler switches VPP off
-    CheckVppClick(Sender);
-    programmer_.PauseUs(kSupplySettleUs);
+void TForm1::ApplyVppInterlock() {
+    TBenchSettings settings = BenchSettings();
+    ReleaseVppForPins(programmer_, settings);
+    ShowBenchSettings(settings);
 }
 
 void TForm1::ComboBoxDCChange(QObject*) {
@@ -56,10 +81,7 @@ void TForm1::ComboBoxILChange(QObject*) {
 void TForm1::ComboBoxSTChange(QObject*) {
     WriteLevel(kPairST);
 }
-
-void TForm1::ComboBoxPRChange(QObject* Sender) {
-    if (ui.CheckVpp->isChecked() && ui.ComboBoxP->currentIndex() != 0)
-        ApplyVppInterlock(Sender);
+void TForm1::ComboBoxPRChange(QObject*) {
     WriteLevel(kPairPR);
 }
 
@@ -72,44 +94,30 @@ void TForm1::RadioLIClick(QObject*) {
 void TForm1::RadioSTClick(QObject*) {
     WritePull(kPairST);
 }
-
-void TForm1::RadioRPClick(QObject* Sender) {
-    if (ui.CheckVpp->isChecked() && !ui.RadioPPullNone->isChecked())
-        ApplyVppInterlock(Sender);
+void TForm1::RadioRPClick(QObject*) {
     WritePull(kPairPR);
 }
 
 void TForm1::CheckVDDClick(QObject*) {
-    if (!ui.CheckVDD->isChecked()) {
-        programmer_.SwitchSupply(TSupply::Vdd, false);
-        return;
-    }
-    if (programmer_.SetSupplyLevel(TSupply::Vdd, LevelMillivolts(*ui.SpinEditVDD)))
-        programmer_.SwitchSupply(TSupply::Vdd, true);
+    TBenchSettings settings = BenchSettings();
+    SwitchSupplyAs(programmer_, settings, TSupply::Vdd, ui.CheckVDD->isChecked());
 }
 
 void TForm1::SpinEditVDDChange(QObject*) {
     programmer_.SetSupplyLevel(TSupply::Vdd, LevelMillivolts(*ui.SpinEditVDD));
 }
 
-void TForm1::CheckVppClick(QObject* Sender) {
-    if (!ui.CheckVpp->isChecked()) {
-        programmer_.SwitchSupply(TSupply::Vpp, false);
+void TForm1::CheckVppClick(QObject*) {
+    TBenchSettings settings = BenchSettings();
+    if (!settings.vppOn) {
+        SwitchSupplyAs(programmer_, settings, TSupply::Vpp, false);
         return;
     }
     const bool wavesWereOn = ui.CheckWaves->isChecked();
     ui.CheckWaves->setChecked(false);
     // The last wave burst left P driven to 1 whatever its combo shows.
-    if (ui.ComboBoxP->currentIndex() > 0 || wavesWereOn) {
-        ui.ComboBoxP->setCurrentIndex(0);
-        ComboBoxPRChange(Sender);
-    }
-    if (!ui.RadioPPullNone->isChecked()) {
-        ui.RadioPPullNone->setChecked(true); // its click handler writes the pull once
-        RadioRPClick(Sender);
-    }
-    if (programmer_.SetSupplyLevel(TSupply::Vpp, LevelMillivolts(*ui.SpinEditVpp)))
-        programmer_.SwitchSupply(TSupply::Vpp, true);
+    SwitchSupplyAs(programmer_, settings, TSupply::Vpp, true, wavesWereOn);
+    ShowBenchSettings(settings);
 }
 
 void TForm1::SpinEditVppChange(QObject*) {

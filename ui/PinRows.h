@@ -1,5 +1,7 @@
 #pragma once
 // The eight pin rows of the window, in the order D, C, I, L, P, R, S, T.
+#include "link/BenchRules.h"
+
 #include <array>
 
 class QComboBox;
@@ -9,8 +11,6 @@ class QRadioButton;
 namespace Ui {
 class TForm1;
 }
-
-inline constexpr int kPinCount = 8;
 
 struct TPinRow {
     char letter;

@@ -34,15 +34,11 @@ void TForm1::HandleFaultReport(uint8_t faultReport) {
         break;
     case TFault::VddOvercurrent:
         error->setText(QStringLiteral("Error: VDD overcurrent!"));
-        ui.CheckVDD->setChecked(false);
-        ui.CheckVpp->setChecked(false);
         break;
     case TFault::VppOvercurrent:
         // Shown before the supplies go off, so the operator sees why.
         error->setText(QStringLiteral("Error: VPP overcurrent!"));
         error->show();
-        ui.CheckVpp->setChecked(false);
-        ui.CheckVDD->setChecked(false);
         break;
     case TFault::Other: {
         const auto number = static_cast<uint8_t>(faultReport & ~kFaultReportBit);
@@ -51,6 +47,9 @@ void TForm1::HandleFaultReport(uint8_t faultReport) {
         break;
     }
     }
+    TBenchSettings settings = BenchSettings();
+    SwitchOffForFault(programmer_, settings, faultReport);
+    ShowBenchSettings(settings);
     error->show();
     programmer_.ClearFault();
 }

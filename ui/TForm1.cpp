@@ -106,6 +106,11 @@ TForm1::TForm1(TTesterOptions options, QWidget* parent)
       options_(std::move(options)) {
     SetLayoutFont(*this);
     ui.setupUi(this);
+    // The ranges the bench rules hold every front end to.
+    ui.SpinEditVDD->SetMinValue(kVddMinMillivolts);
+    ui.SpinEditVDD->SetMaxValue(kVddMaxMillivolts);
+    ui.SpinEditVpp->SetMinValue(kVppMinMillivolts);
+    ui.SpinEditVpp->SetMaxValue(kVppMaxMillivolts);
     Timer1 = new QTimer(this);
     Timer1->setObjectName(QStringLiteral("Timer1"));
     Timer1->setInterval(kPollIntervalMs);

@@ -4,6 +4,7 @@
 // concern lives in its own source file (Connection.cpp, BringUp.cpp, Poller.cpp,
 // Controls.cpp, Waves.cpp, EventRules.cpp, LinkMessages.cpp, TForm1.cpp for the
 // window itself).
+#include "link/BenchRules.h"
 #include "link/Programmer.h"
 #include "resources/FpgaImageSource.h"
 #include "ui_TForm1.h"
@@ -86,9 +87,12 @@ private:
     void LinkFailed(TLinkFailure failure) override; // LinkMessages.cpp
     void ReportOpenFailure(TOpenStatus status);     // LinkMessages.cpp
     void ReportCommunicationError();  // LinkMessages.cpp: close first, then tell
-    void WriteLevel(TPinPair pair);   // Controls.cpp
-    void WritePull(TPinPair pair);    // Controls.cpp
-    void ApplyVppInterlock(QObject* Sender); // Controls.cpp
+    // Controls.cpp: the bench rules over the operator's settings as the controls show them.
+    TBenchSettings BenchSettings() const;
+    void ShowBenchSettings(const TBenchSettings& settings);
+    void WriteLevel(TPinPair pair);
+    void WritePull(TPinPair pair);
+    void ApplyVppInterlock();
 
     TProgrammer programmer_;
     TTesterOptions options_;

@@ -15,12 +15,11 @@ void TForm1::RadioGroupLEDClick(QObject*) {
     programmer_.SetLed(ui.RadioGroupLED->ItemIndex());
 }
 
-void TForm1::CheckWavesClick(QObject* Sender) {
+void TForm1::CheckWavesClick(QObject*) {
     if (!ui.CheckWaves->isChecked())
         return;
     // The bursts drive P, which must never happen with VPP on.
-    if (ui.CheckVpp->isChecked())
-        ApplyVppInterlock(Sender);
+    ApplyVppInterlock();
 
     // An operator's click repaints the box only after its handler has returned, so
     // without this the box would look unchecked for as long as the waves run.
@@ -42,13 +41,12 @@ void TForm1::CheckWavesClick(QObject* Sender) {
     // (if anything) was brought up with its pins released.
     if (closeCount_ != closesBefore)
         return;
-    if (!programmer_.DriveAllPins(TBurst::AllReleased))
+    if (!ReleasePinsAfterWaves(programmer_))
         return;
     // After the shutdown the programmer must stay released and unpowered.
     if (ShutdownDone())
         return;
-    ComboBoxDCChange(Sender);
-    ComboBoxILChange(Sender);
-    ComboBoxPRChange(Sender);
-    ComboBoxSTChange(Sender);
+    TBenchSettings settings = BenchSettings();
+    RestorePairLevels(programmer_, settings);
+    ShowBenchSettings(settings);
 }

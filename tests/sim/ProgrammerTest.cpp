@@ -1,6 +1,6 @@
 // The programmer object against the simulator, with no window: what the window and the
 // command-line tool rely on.
-#include "SimFixture.h"
+#include "ProgrammerFixture.h"
 
 #include "ExpectedBytes.h"
 #include "SimTrace.h"
@@ -14,35 +14,6 @@
 #include <vector>
 
 namespace {
-
-struct TRecordingSink : TLinkFailureSink {
-    void LinkFailed(TLinkFailure failure) override { heard.push_back(failure); }
-    std::vector<TLinkFailure> heard;
-};
-
-class LinkProgrammer : public ::testing::Test {
-  protected:
-    void SetUp() override {
-        ClearSimEnvironment();
-        zsim_reset();
-        image_ = BuiltInFpgaImage().value_or(std::vector<uint8_t>{});
-        ASSERT_FALSE(image_.empty());
-        programmer_.SetFailureSink(&sink_);
-    }
-    void TearDown() override {
-        programmer_.Close();
-        UnloadBridgeLibrary();
-        zsim_reset();
-    }
-    void OpenOrFail() {
-        ASSERT_EQ(programmer_.Open(image_), TOpenStatus::Opened);
-        ASSERT_TRUE(programmer_.IsOpen());
-    }
-
-    std::vector<uint8_t> image_;
-    TRecordingSink sink_;
-    TProgrammer programmer_;
-};
 
 TEST_F(LinkProgrammer, BringUpConfiguresResetsAndReadsTheCalibration) {
     if (!ZORVA_PLACEHOLDER_IMAGE)

@@ -4,7 +4,8 @@
 # that the window appears, shows the programmer's serial and shuts down cleanly: once
 # on the D2XX stand-in, once with no D2XX library at all (libftdi1 on the stand-in
 # libusb), where it also switches VDD on and reads it back, and leaves an unrelated
-# FTDI device alone.
+# FTDI device alone. It also checks that
+# the command-line tool installed beside it finds the programmer.
 # Usage: installed_tester_e2e.sh <build dir> <artifact dir>
 set -euo pipefail
 
@@ -35,11 +36,16 @@ contents=$(dpkg-deb --contents "$deb")
 [[ $contents != *libftd2xx* ]] || fail "the simulator was packaged with the tester"
 [[ $contents != *libusb-1.0* ]] || fail "the stand-in libusb was packaged with the tester"
 DEBIAN_FRONTEND=noninteractive "${sudo_cmd[@]}" apt-get install -y -qq "$deb" >/dev/null
-for f in /usr/bin/zorva-tester /usr/lib/udev/rules.d/60-zorva-programmer.rules \
+for f in /usr/bin/zorva-tester /usr/bin/zorva-cli /usr/lib/udev/rules.d/60-zorva-programmer.rules \
          /usr/share/applications/zorva-tester.desktop \
          /usr/share/icons/hicolor/scalable/apps/zorva-tester.svg; do
     [[ -e $f ]] || fail "$f was not installed"
 done
+
+# The command-line tool from the package, with no display, against the simulator.
+cli_out=$(env -u DISPLAY LD_LIBRARY_PATH="$build_dir/sim" /usr/bin/zorva-cli list) ||
+    fail "the installed zorva-cli did not list the simulated programmer"
+[[ $cli_out == "A6041234  D2XX (libftd2xx.so)" ]] || fail "zorva-cli list printed: $cli_out"
 
 # 2. A real X server.
 display=":$((100 + RANDOM % 400))"

@@ -1,0 +1,11 @@
+#pragma once
+// The commands of zorva-cli; each returns the process's exit code.
+#include "cli/Options.h"
+
+class TSignalPipe;
+
+int RunList(const TCliOptions& options);
+int RunMonitor(const TCliOptions& options, const TSignalPipe& signals);
+int RunShell(const TCliOptions& options, const TSignalPipe& signals);
+int RunSelfTestCommand(const TCliOptions& options, const TSignalPipe& signals);
+int PrintVersion(const TCliOptions& options);

@@ -1,0 +1,221 @@
+#include "cli/Options.h"
+
+#include "link/BenchRules.h"
+#include "link/ProgrammerList.h"
+
+#include <algorithm>
+#include <charconv>
+#include <climits>
+#include <cmath>
+#include <map>
+
+const char* const kSelfTestNeedsConfirmation =
+    "the self-test switches both supplies up to 5.5 V and 20 V and drives every pin: make sure "
+    "nothing is connected to the target socket, then confirm with --yes";
+
+namespace {
+
+constexpr uint32_t kMaxIntervalMs = 3'600'000;
+constexpr double kMaxDurationSeconds = 1e7;
+
+bool ParseInt(const std::string& text, long long& value) {
+    const char* end = text.data() + text.size();
+    const auto [ptr, error] = std::from_chars(text.data(), end, value);
+    return !text.empty() && error == std::errc{} && ptr == end;
+}
+
+// "1.5", "10": plain decimal, read the same in every locale.
+bool ParseSeconds(const std::string& text, double& value) {
+    const char* end = text.data() + text.size();
+    const auto [ptr, error] = std::from_chars(text.data(), end, value, std::chars_format::fixed);
+    return !text.empty() && error == std::errc{} && ptr == end && std::isfinite(value);
+}
+
+struct TParser {
+    const std::vector<std::string>& arguments;
+    size_t next = 0;
+    TParsedOptions parsed;
+
+    bool Fail(std::string error) {
+        if (parsed.error.empty())
+            parsed.error = std::move(error);
+        return false;
+    }
+
+    // The value of an option given as "--name value" or "--name=value".
+    bool Value(const std::string& name, const std::optional<std::string>& inline_, std::string& out) {
+        if (inline_) {
+            out = *inline_;
+            return true;
+        }
+        if (next >= arguments.size())
+            return Fail(name + " needs a value");
+        out = arguments[next++];
+        return true;
+    }
+
+    bool Millivolts(const std::string& name, const std::string& text, TSupply supply,
+                    std::optional<int32_t>& out) {
+        long long value = 0;
+        if (!ParseInt(text, value))
+            return Fail(name + " takes a level in mV, not '" + text + "'");
+        const std::string range = SupplyRangeError(supply, static_cast<int32_t>(
+                                                               std::clamp<long long>(value, INT32_MIN, INT32_MAX)));
+        if (!range.empty())
+            return Fail(range);
+        out = static_cast<int32_t>(value);
+        return true;
+    }
+
+    bool Option(const std::string& name, const std::optional<std::string>& inline_) {
+        TCliOptions& o = parsed.options;
+        std::string value;
+        const TCliCommand command = o.command;
+        const auto onlyFor = [&](TCliCommand wanted, const char* commandName) {
+            return command == wanted || Fail(name + " belongs to '" + commandName + "'");
+        };
+        if (name == "--help" || name == "-h")
+            o.help = true;
+        else if (name == "--version")
+            o.version = true;
+        else if (name == "--serial") {
+            if (!Value(name, inline_, value))
+                return false;
+            const std::optional<int32_t> serial = ParseSerialText(value);
+            if (!serial)
+                return Fail("--serial takes a programmer's serial such as A6041234, not '" +
+                            value + "'");
+            o.serial = serial;
+        } else if (name == "--fpga-image") {
+            if (!Value(name, inline_, o.fpgaImage))
+                return false;
+            if (o.fpgaImage.empty())
+                return Fail("--fpga-image needs a file name");
+        } else if (name == "--json") {
+            if (command != TCliCommand::List && command != TCliCommand::SelfTest)
+                return Fail("--json belongs to 'list' or 'selftest'");
+            o.json = true;
+        } else if (name == "--yes") {
+            if (!onlyFor(TCliCommand::SelfTest, "selftest"))
+                return false;
+            o.confirmed = true;
+        } else if (name == "--report") {
+            if (!onlyFor(TCliCommand::SelfTest, "selftest") || !Value(name, inline_, o.reportFile))
+                return false;
+        } else if (name == "--vdd" || name == "--vpp") {
+            if (!onlyFor(TCliCommand::Monitor, "monitor") || !Value(name, inline_, value))
+                return false;
+            const bool vdd = name == "--vdd";
+            return Millivolts(name, value, vdd ? TSupply::Vdd : TSupply::Vpp,
+                              vdd ? o.vddMillivolts : o.vppMillivolts);
+        } else if (name == "--interval") {
+            long long ms = 0;
+            if (!onlyFor(TCliCommand::Monitor, "monitor") || !Value(name, inline_, value))
+                return false;
+            if (!ParseInt(value, ms) || ms < 1 || ms > kMaxIntervalMs)
+                return Fail("--interval takes milliseconds from 1 to " +
+                            std::to_string(kMaxIntervalMs) + ", not '" + value + "'");
+            o.intervalMs = static_cast<uint32_t>(ms);
+        } else if (name == "--duration") {
+            double seconds = 0;
+            if (!onlyFor(TCliCommand::Monitor, "monitor") || !Value(name, inline_, value))
+                return false;
+            if (!ParseSeconds(value, seconds) || seconds <= 0 || seconds > kMaxDurationSeconds)
+                return Fail("--duration takes seconds above 0, such as 10 or 2.5, not '" + value +
+                            "'");
+            o.durationSeconds = seconds;
+        } else if (name == "--format") {
+            if (!onlyFor(TCliCommand::Monitor, "monitor") || !Value(name, inline_, value))
+                return false;
+            static const std::map<std::string, TMonitorFormat> formats{
+                {"table", TMonitorFormat::Table},
+                {"csv", TMonitorFormat::Csv},
+                {"jsonl", TMonitorFormat::Jsonl}};
+            const auto found = formats.find(value);
+            if (found == formats.end())
+                return Fail("--format takes table, csv or jsonl, not '" + value + "'");
+            o.format = found->second;
+        } else {
+            return Fail("unknown option " + name);
+        }
+        if (inline_ && (name == "--help" || name == "-h" || name == "--version" ||
+                        name == "--json" || name == "--yes"))
+            return Fail(name + " takes no value");
+        return true;
+    }
+
+    bool Command(const std::string& word) {
+        static const std::map<std::string, TCliCommand> commands{
+            {"list", TCliCommand::List},
+            {"monitor", TCliCommand::Monitor},
+            {"shell", TCliCommand::Shell},
+            {"selftest", TCliCommand::SelfTest}};
+        if (parsed.options.command != TCliCommand::None)
+            return Fail("one command at a time: unexpected '" + word + "'");
+        const auto found = commands.find(word);
+        if (found == commands.end())
+            return Fail("unknown command '" + word + "' (commands: list, monitor, shell, selftest)");
+        parsed.options.command = found->second;
+        return true;
+    }
+
+    TParsedOptions Run() {
+        while (next < arguments.size()) {
+            const std::string argument = arguments[next++];
+            bool ok = true;
+            if (argument.rfind("-", 0) == 0 && argument.size() > 1) {
+                const size_t equals = argument.find('=');
+                ok = equals == std::string::npos
+                         ? Option(argument, std::nullopt)
+                         : Option(argument.substr(0, equals), argument.substr(equals + 1));
+            } else {
+                ok = Command(argument);
+            }
+            if (!ok)
+                return parsed;
+        }
+        const TCliOptions& o = parsed.options;
+        if (!o.help && !o.version && o.command == TCliCommand::None)
+            Fail("no command given (commands: list, monitor, shell, selftest)");
+        else if (!o.help && o.command == TCliCommand::SelfTest && !o.confirmed)
+            Fail(kSelfTestNeedsConfirmation);
+        return parsed;
+    }
+};
+
+} // namespace
+
+TParsedOptions ParseOptions(const std::vector<std::string>& arguments) {
+    return TParser{arguments, 0, {}}.Run();
+}
+
+std::string UsageText() {
+    return R"(Usage: zorva-cli [OPTIONS] COMMAND [COMMAND OPTIONS]
+
+Drives a ZORVA programmer from scripts, with the same safety rules as the tester window.
+
+Commands:
+  list [--json]                 the programmers attached: serial and bridge library
+  monitor [--vdd MV] [--vpp MV] [--interval MS] [--duration S] [--format table|csv|jsonl]
+                                bring a programmer up, switch on the supplies asked for,
+                                and print a timestamped reading every interval until the
+                                duration ends or Ctrl-C (interval 100 ms, no end)
+  shell                         one command per line on standard input, one JSON reply
+                                per line on standard output; 'help' lists the commands
+  selftest --yes [--json] [--report FILE]
+                                test the programmer with nothing in its target socket;
+                                --json prints the JSON report instead of the table,
+                                --report also writes it to FILE
+
+Options:
+  --serial SERIAL               the programmer with this serial (such as A6041234)
+  --fpga-image FILE             configure the FPGA with FILE instead of the image chosen
+                                by ZORVA_FPGA_IMAGE, the data directories or the built-in one
+  --help                        this text
+  --version                     the tester's version, the bridge library and the FPGA image
+
+Exit status: 0 success, 1 a check or command failed, 2 usage error,
+3 no programmer or no bridge library.
+Supply ranges: VDD 1800 to 5500 mV, VPP 5000 to 20000 mV.
+)";
+}

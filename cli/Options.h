@@ -1,0 +1,46 @@
+#pragma once
+// The command line of zorva-cli: one command and its options, and the options every
+// command takes. Parsing is pure, so a test can go through every case.
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+enum class TCliCommand { None, List, Monitor, Shell, SelfTest };
+enum class TMonitorFormat { Table, Csv, Jsonl };
+
+// Exit codes.
+inline constexpr int kExitOk = 0;
+inline constexpr int kExitFailed = 1; // a check or a command failed
+inline constexpr int kExitUsage = 2;
+inline constexpr int kExitNoProgrammer = 3; // no programmer, or no bridge library
+
+struct TCliOptions {
+    TCliCommand command = TCliCommand::None;
+    bool help = false;
+    bool version = false;
+    std::optional<int32_t> serial; // serial value, from --serial A6041234
+    std::string fpgaImage;         // --fpga-image
+    // list, selftest
+    bool json = false;
+    // monitor
+    std::optional<int32_t> vddMillivolts;
+    std::optional<int32_t> vppMillivolts;
+    uint32_t intervalMs = 100;
+    std::optional<double> durationSeconds;
+    TMonitorFormat format = TMonitorFormat::Table;
+    // selftest
+    bool confirmed = false; // --yes: nothing is connected to the target socket
+    std::string reportFile; // --report FILE: the JSON report
+};
+
+struct TParsedOptions {
+    TCliOptions options;
+    std::string error; // a usage error; options are meaningless when set
+};
+
+TParsedOptions ParseOptions(const std::vector<std::string>& arguments);
+std::string UsageText();
+
+// Why the self-test needs --yes, shared by the command line and the shell.
+extern const char* const kSelfTestNeedsConfirmation;

@@ -1,0 +1,20 @@
+#pragma once
+// The self-test's result for people (a table) and for programs (a JSON report).
+#include "link/SelfTest.h"
+
+#include <cstdint>
+#include <string>
+
+// Who and what was tested, for the report's head.
+struct TSelfTestContext {
+    std::string testerVersion;
+    std::string backend;
+    std::string serial;        // "A6041234"
+    uint32_t imageCrc32 = 0;
+    std::string imageSource;   // "built in" or the file's path
+    std::string time;          // ISO 8601 with the UTC offset
+};
+
+std::string VerdictName(TVerdict verdict); // "pass", "fail", "not run"
+std::string SelfTestTable(const TSelfTestResult& result);
+std::string SelfTestJson(const TSelfTestResult& result, const TSelfTestContext& context);

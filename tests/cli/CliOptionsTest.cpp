@@ -1,0 +1,108 @@
+// zorva-cli's command line: what each argument list means, and the error for each
+// wrong one.
+#include "cli/Options.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+using TArgs = std::vector<std::string>;
+
+TEST(CliOptions, CommandsAndTheirOptions) {
+    TParsedOptions p = ParseOptions({"list", "--json"});
+    ASSERT_EQ(p.error, "");
+    EXPECT_EQ(p.options.command, TCliCommand::List);
+    EXPECT_TRUE(p.options.json);
+
+    p = ParseOptions({"--serial", "a6045678", "monitor", "--vdd=3300", "--vpp", "12000",
+                      "--interval", "250", "--duration", "2.5", "--format", "csv"});
+    ASSERT_EQ(p.error, "");
+    EXPECT_EQ(p.options.command, TCliCommand::Monitor);
+    EXPECT_EQ(p.options.serial, 0x045678);
+    EXPECT_EQ(p.options.vddMillivolts, 3300);
+    EXPECT_EQ(p.options.vppMillivolts, 12000);
+    EXPECT_EQ(p.options.intervalMs, 250u);
+    EXPECT_EQ(p.options.durationSeconds, 2.5);
+    EXPECT_EQ(p.options.format, TMonitorFormat::Csv);
+
+    p = ParseOptions({"monitor"});
+    ASSERT_EQ(p.error, "");
+    EXPECT_EQ(p.options.intervalMs, 100u);
+    EXPECT_FALSE(p.options.durationSeconds.has_value());
+    EXPECT_FALSE(p.options.vddMillivolts.has_value());
+    EXPECT_EQ(p.options.format, TMonitorFormat::Table);
+
+    p = ParseOptions({"selftest", "--yes", "--report", "out.json", "--fpga-image", "img.bin"});
+    ASSERT_EQ(p.error, "");
+    EXPECT_TRUE(p.options.confirmed);
+    EXPECT_EQ(p.options.reportFile, "out.json");
+    EXPECT_EQ(p.options.fpgaImage, "img.bin");
+
+    p = ParseOptions({"shell", "--serial=A6041234"});
+    ASSERT_EQ(p.error, "");
+    EXPECT_EQ(p.options.command, TCliCommand::Shell);
+    EXPECT_EQ(p.options.serial, 0x041234);
+}
+
+TEST(CliOptions, HelpAndVersionNeedNoCommand) {
+    for (const TArgs& args : {TArgs{"--help"}, TArgs{"-h"}, TArgs{"selftest", "--help"}}) {
+        const TParsedOptions p = ParseOptions(args);
+        EXPECT_EQ(p.error, "") << args[0];
+        EXPECT_TRUE(p.options.help);
+    }
+    const TParsedOptions p = ParseOptions({"--version"});
+    EXPECT_EQ(p.error, "");
+    EXPECT_TRUE(p.options.version);
+}
+
+TEST(CliOptions, UsageErrorsSayWhatIsWrong) {
+    struct TCase {
+        TArgs args;
+        const char* error;
+    };
+    const TCase cases[] = {
+        {{}, "no command given (commands: list, monitor, shell, selftest)"},
+        {{"flash"}, "unknown command 'flash' (commands: list, monitor, shell, selftest)"},
+        {{"list", "shell"}, "one command at a time: unexpected 'shell'"},
+        {{"shell", "--turbo"}, "unknown option --turbo"},
+        {{"--serial"}, "--serial needs a value"},
+        {{"--serial", "A6041234X", "list"},
+         "--serial takes a programmer's serial such as A6041234, not 'A6041234X'"},
+        {{"--serial", "B6041234", "list"},
+         "--serial takes a programmer's serial such as A6041234, not 'B6041234'"},
+        {{"monitor", "--vdd", "1799"}, "VDD level 1799 mV is outside 1800..5500 mV"},
+        {{"monitor", "--vpp", "20001"}, "VPP level 20001 mV is outside 5000..20000 mV"},
+        {{"monitor", "--vdd", "3.3"}, "--vdd takes a level in mV, not '3.3'"},
+        {{"monitor", "--vdd", "99999999999"}, "VDD level 2147483647 mV is outside 1800..5500 mV"},
+        {{"monitor", "--interval", "0"}, "--interval takes milliseconds from 1 to 3600000, not '0'"},
+        {{"monitor", "--duration", "-1"},
+         "--duration takes seconds above 0, such as 10 or 2.5, not '-1'"},
+        {{"monitor", "--duration", "1,5"},
+         "--duration takes seconds above 0, such as 10 or 2.5, not '1,5'"},
+        {{"monitor", "--format", "xml"}, "--format takes table, csv or jsonl, not 'xml'"},
+        {{"--vdd", "3300", "monitor"}, "--vdd belongs to 'monitor'"},
+        {{"shell", "--yes"}, "--yes belongs to 'selftest'"},
+        {{"monitor", "--json"}, "--json belongs to 'list' or 'selftest'"},
+        {{"list", "--json=yes"}, "--json takes no value"},
+        {{"--fpga-image=", "shell"}, "--fpga-image needs a file name"},
+        {{"selftest"}, kSelfTestNeedsConfirmation},
+    };
+    for (const TCase& c : cases) {
+        std::string shown;
+        for (const std::string& arg : c.args)
+            shown += arg + " ";
+        EXPECT_EQ(ParseOptions(c.args).error, c.error) << shown;
+    }
+}
+
+TEST(CliOptions, UsageNamesEveryCommandAndTheExitCodes) {
+    const std::string usage = UsageText();
+    for (const char* word : {"list", "monitor", "shell", "selftest --yes", "--serial",
+                             "--fpga-image", "--version", "Exit status: 0 success"})
+        EXPECT_NE(usage.find(word), std::string::npos) << word;
+}
+
+} // namespace

@@ -1,0 +1,76 @@
+#!/usr/bin/env bash
+# zorva-cli's usage errors (exit 2) and the window's messages when no programmer can be
+# used (exit 3): each says what is wrong on standard error, and none switches anything.
+# Usage: cli_errors.sh ZORVA_CLI SIM_DIR
+source "$(dirname "$0")/cli_test_lib.sh" "$@"
+
+run() { # expected-status expected-first-stderr-line arguments...
+    local status=$1 message=$2
+    shift 2
+    rc=0
+    "$cli" "$@" >"$work/out" 2>"$work/err" || rc=$?
+    expect_eq "zorva-cli $*: exit status" "$status" "$rc"
+    expect_eq "zorva-cli $*: message" "$message" "$(head -n1 "$work/err")"
+}
+
+run 2 "zorva-cli: no command given (commands: list, monitor, shell, selftest)"
+run 2 "zorva-cli: unknown command 'flash' (commands: list, monitor, shell, selftest)" flash
+run 2 "zorva-cli: unknown option --speed" shell --speed 3
+run 2 "zorva-cli: --serial takes a programmer's serial such as A6041234, not '1234'" --serial 1234 list
+run 2 "zorva-cli: VDD level 6000 mV is outside 1800..5500 mV" monitor --vdd 6000
+run 2 "zorva-cli: --format takes table, csv or jsonl, not 'xml'" monitor --format xml
+run 2 "zorva-cli: --vdd belongs to 'monitor'" shell --vdd 3300
+run 2 "zorva-cli: FPGA image $work/missing.bin: cannot be read (No such file or directory)" \
+    --fpga-image "$work/missing.bin" shell
+
+# The window's messages.
+export ZORVA_SIM_DEVICES=
+run 3 "zorva-cli: OpenDevice: Open failed" shell
+expect_eq "no programmer: the shell's one reply" '{"ok":false,"error":"OpenDevice: Open failed"}' \
+    "$(cat "$work/out")"
+run 3 "zorva-cli: OpenDevice: Open failed" list
+export ZORVA_SIM_DEVICES=A600:A003:A6041234,A600:A003:A6045678
+run 3 "zorva-cli: Connect only one ZORVA programmer!" monitor --duration 1
+rc=0
+"$cli" list --json >"$work/list.json" || rc=$?
+expect_eq "two programmers: list" \
+    '[{"serial":"A6041234","backend":"D2XX (libftd2xx.so)"},{"serial":"A6045678","backend":"D2XX (libftd2xx.so)"}]' \
+    "$(cat "$work/list.json")"
+rc=0
+echo status | "$cli" --serial A6045678 shell >"$work/serial.replies" 2>/dev/null || rc=$?
+expect_eq "--serial picks one of two: exit status" 0 "$rc"
+grep -q '"serial":"A6045678"' "$work/serial.replies" || fail "--serial picks one of two: the reading's serial"
+unset ZORVA_SIM_DEVICES
+
+head -c 1000 /dev/zero >"$work/junk.bin"
+export ZORVA_SIM_TRACE=$work/junk.trace
+run 3 "zorva-cli: OpenDevice: ZORVA configuration failed" --fpga-image "$work/junk.bin" shell
+if grep -q '^FT_Write 2[0-9] ' "$work/junk.trace"; then
+    fail "an unconfigured programmer gets no command"
+fi
+unset ZORVA_SIM_TRACE
+
+# No bridge library at all; skipped where the machine has one installed system-wide.
+empty=$work/nolib
+mkdir "$empty"
+LD_LIBRARY_PATH=$empty "$cli" --version >"$work/nolib.version"
+if grep -q 'bridge library: none' "$work/nolib.version"; then
+    LD_LIBRARY_PATH=$empty run 3 "zorva-cli: Cannot load ftd2xx.dll library" shell
+    LD_LIBRARY_PATH=$empty run 3 "zorva-cli: Cannot load ftd2xx.dll library" list
+else
+    echo "a D2XX library is installed on this machine: the no-library case is not run"
+fi
+
+rc=0
+"$cli" --version >"$work/version" || rc=$?
+expect_eq "--version: exit status" 0 "$rc"
+expect_eq "--version" "bridge library: D2XX (libftd2xx.so)" "$(sed -n 2p "$work/version")"
+grep -q '^zorva-cli (ZORVA tester) [0-9]*\.[0-9]*\.[0-9]*$' "$work/version" || fail "--version: the version"
+grep -q '^FPGA image: built in, [0-9]* bytes, CRC-32 [0-9A-F]\{8\}$' "$work/version" ||
+    fail "--version: the image"
+rc=0
+"$cli" --help >"$work/help" || rc=$?
+expect_eq "--help: exit status" 0 "$rc"
+grep -q '^Exit status: 0 success, 1 a check or command failed, 2 usage error,$' "$work/help" ||
+    fail "--help: the exit codes"
+finish

@@ -1,0 +1,40 @@
+# Shared by the zorva-cli tests: the simulator on the library path, a private work
+# directory, the simulator's trace and checks that say what went wrong.
+# Usage in a test: source "$(dirname "$0")/cli_test_lib.sh" "$cli" "$sim_dir"
+set -euo pipefail
+cli=$1
+export LD_LIBRARY_PATH=$2${LD_LIBRARY_PATH:+:$LD_LIBRARY_PATH}
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+# Nothing from the caller's environment may arm a simulator fault.
+for variable in $(env | sed -n 's/^\(ZORVA_SIM_[A-Z_]*\)=.*/\1/p'); do unset "$variable"; done
+unset ZORVA_FPGA_IMAGE
+export XDG_DATA_HOME=$work/data HOME=$work
+export LC_ALL=C
+failures=0
+
+fail() {
+    echo "FAIL: $*" >&2
+    failures=$((failures + 1))
+}
+
+expect_eq() { # what expected actual
+    if [[ $2 != "$3" ]]; then
+        fail "$1"
+        echo "  expected: $2" >&2
+        echo "  actual:   $3" >&2
+    fi
+}
+
+# The bytes of every FT_Write after the bring-up's calibration request, one write a line.
+writes_after_bring_up() {
+    sed -n '/^FT_Write .*(216 bytes)/,$p' "$1" | sed -n '2,$s/^FT_Write \(.*\) -> .*/\1/p'
+}
+
+finish() {
+    if ((failures)); then
+        echo "$failures check(s) failed" >&2
+        exit 1
+    fi
+    echo "all checks passed"
+}
