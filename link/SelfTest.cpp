@@ -29,6 +29,10 @@ std::string SupplyCheckName(TSupply supply, int32_t millivolts) {
     return (supply == TSupply::Vdd ? "vdd " : "vpp ") + MillivoltText(millivolts);
 }
 
+const std::array<int32_t, 5>& SelfTestLevels(TSupply supply) {
+    return supply == TSupply::Vdd ? kSelfTestVddMillivolts : kSelfTestVppMillivolts;
+}
+
 std::string CvppCheckName(int32_t millivolts) {
     return "cvpp at vpp " + MillivoltText(millivolts);
 }
@@ -74,9 +78,7 @@ class TSelfTestRun {
         const TCalibration& c = programmer_.Calibration();
         Add("bring-up", "ok", 1, 1);
         for (const TSupply supply : {TSupply::Vdd, TSupply::Vpp}) {
-            const auto& levels =
-                supply == TSupply::Vdd ? kSelfTestVddMillivolts : kSelfTestVppMillivolts;
-            for (const int32_t level : levels) {
+            for (const int32_t level : SelfTestLevels(supply)) {
                 const double tolerance = SupplyTolerance(c, supply, level);
                 Add(SupplyCheckName(supply, level), "V", level / 1000.0 - tolerance,
                     level / 1000.0 + tolerance);
@@ -326,6 +328,15 @@ std::vector<std::string> TSelfTestResult::FailedChecks() const {
         if (check.verdict == TVerdict::Fail)
             names.push_back(check.name);
     return names;
+}
+
+std::optional<TSupplyCheckLevel> SupplyCheckLevel(const TSelfTestCheck& check) {
+    for (const TSupply supply : {TSupply::Vdd, TSupply::Vpp}) {
+        for (const int32_t level : SelfTestLevels(supply))
+            if (check.name == SupplyCheckName(supply, level))
+                return TSupplyCheckLevel{supply, level};
+    }
+    return std::nullopt;
 }
 
 uint32_t SelfTestSettlingWaitMs() {

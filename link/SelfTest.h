@@ -13,6 +13,7 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -62,6 +63,16 @@ inline constexpr std::array<int32_t, 5> kSelfTestVddMillivolts{1800, 2500, 3300,
 inline constexpr std::array<int32_t, 5> kSelfTestVppMillivolts{5000, 9000, 12000, 15000, 20000};
 // VDD for the pin checks: the pins' drivers and inputs run from it.
 inline constexpr int32_t kSelfTestPinVddMillivolts = 3300;
+
+// A supply check: which supply, set to which level.
+struct TSupplyCheckLevel {
+    TSupply supply;
+    int32_t millivolts;
+    bool operator==(const TSupplyCheckLevel&) const = default;
+};
+// The level a check of a supply's reading set ("vdd 3300 mV": VDD at 3300 mV); nothing
+// for every other check.
+std::optional<TSupplyCheckLevel> SupplyCheckLevel(const TSelfTestCheck& check);
 
 // The sum of every settling wait the test makes: its floor of time.
 uint32_t SelfTestSettlingWaitMs();

@@ -32,6 +32,11 @@ std::string LimitsText(const TSelfTestCheck& check) {
     return ">= " + ValueText(check.low, check.unit);
 }
 
+// Only physical units follow a number; levels, pins and counts stand alone.
+std::string UnitSuffix(const TSelfTestCheck& check) {
+    return check.unit == "V" || check.unit == "mA" ? " " + check.unit : "";
+}
+
 std::string CheckJson(const TSelfTestCheck& check) {
     const int decimals = Decimals(check.unit);
     TJsonObject json;
@@ -60,6 +65,14 @@ std::string VerdictName(TVerdict verdict) {
     return "not run";
 }
 
+std::string SelfTestMeasuredText(const TSelfTestCheck& check) {
+    return std::isnan(check.measured) ? "-" : ValueText(check.measured, check.unit) + UnitSuffix(check);
+}
+
+std::string SelfTestLimitsText(const TSelfTestCheck& check) {
+    return LimitsText(check) + UnitSuffix(check);
+}
+
 std::string SelfTestTable(const TSelfTestResult& result) {
     std::string table;
     char line[200];
@@ -67,13 +80,9 @@ std::string SelfTestTable(const TSelfTestResult& result) {
                   "verdict", "note");
     table += line;
     for (const TSelfTestCheck& check : result.checks) {
-        const std::string unit = check.unit == "V" || check.unit == "mA" ? " " + check.unit : "";
-        const std::string measured =
-            std::isnan(check.measured) ? "-" : ValueText(check.measured, check.unit) + unit;
         std::snprintf(line, sizeof line, "%-22s %10s  %-22s %-8s %s", check.name.c_str(),
-                      measured.c_str(),
-                      (LimitsText(check) + unit).c_str(), VerdictName(check.verdict).c_str(),
-                      check.note.c_str());
+                      SelfTestMeasuredText(check).c_str(), SelfTestLimitsText(check).c_str(),
+                      VerdictName(check.verdict).c_str(), check.note.c_str());
         std::string text = line;
         while (!text.empty() && text.back() == ' ')
             text.pop_back();

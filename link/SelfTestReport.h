@@ -16,5 +16,9 @@ struct TSelfTestContext {
 };
 
 std::string VerdictName(TVerdict verdict); // "pass", "fail", "not run"
+// A check's cells as the table shows them: "1.801 V" ("-" until measured) and
+// "1.786 .. 1.814 V", "= 1", "<= 5.00 mA".
+std::string SelfTestMeasuredText(const TSelfTestCheck& check);
+std::string SelfTestLimitsText(const TSelfTestCheck& check);
 std::string SelfTestTable(const TSelfTestResult& result);
 std::string SelfTestJson(const TSelfTestResult& result, const TSelfTestContext& context);

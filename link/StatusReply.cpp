@@ -45,3 +45,21 @@ std::string FaultName(uint8_t faultCode) {
     std::snprintf(text, sizeof text, "fault %02X", faultCode & ~kFaultReportBit & 0xFF);
     return text;
 }
+
+std::vector<std::string> FaultBitNames(uint8_t faultCode) {
+    const uint8_t bits = faultCode & ~kFaultReportBit & 0xFF;
+    if (bits == 0)
+        return {FaultName(faultCode)};
+    std::vector<std::string> names;
+    uint8_t left = bits;
+    for (const uint8_t named : {kFaultVddOvervoltage, kFaultVddOvercurrent, kFaultVppOvercurrent}) {
+        if (bits & named) {
+            names.push_back(FaultName(static_cast<uint8_t>(kFaultReportBit | named)));
+            left = static_cast<uint8_t>(left & ~named);
+        }
+    }
+    for (uint8_t bit = 1; bit != kFaultReportBit; bit = static_cast<uint8_t>(bit << 1))
+        if (left & bit)
+            names.push_back(FaultName(static_cast<uint8_t>(kFaultReportBit | bit)));
+    return names;
+}

@@ -2,6 +2,7 @@
 // Decoding the 9-byte status reply.
 #include <cstdint>
 #include <string>
+#include <vector>
 
 enum class TFault { VddOvervoltage, VddOvercurrent, VppOvercurrent, Other };
 
@@ -24,3 +25,7 @@ TStatusReply DecodeStatusReply(const uint8_t reply[9]);
 TFault ClassifyFault(uint8_t faultCode);
 // "VDD overvoltage", "VDD overcurrent", "VPP overcurrent", or "fault 01" by number.
 std::string FaultName(uint8_t faultCode);
+// Every fault a report carries, not only the one that decides the reaction: the three
+// named ones in their precedence, then each other bit by number ("fault 40"). A report
+// without any bit gives its number alone ("fault 00").
+std::vector<std::string> FaultBitNames(uint8_t faultCode);

@@ -7,7 +7,10 @@
 
 #include <clocale>
 #include <cmath>
+#include <iterator>
 #include <limits>
+#include <string>
+#include <utility>
 
 namespace {
 
@@ -56,6 +59,21 @@ TEST(SelfTestReport, TableShowsEachCheckAndTheVerdict) {
               "drive D                         1  = 0                    fail     read 1: C\n"
               "vpp off                         -  <= 0.300 V             not run\n"
               "self-test FAILED\n");
+}
+
+TEST(SelfTestReport, CellsCarryTheUnitOfPhysicalValuesOnly) {
+    const TSelfTestResult result = SampleResult();
+    const std::pair<std::string, std::string> expected[] = {
+        {"1.800 V", "1.707 .. 1.893 V"},
+        {"15.00 mA", "<= 5.00 mA"},
+        {"1", "= 0"},
+        {"-", "<= 0.300 V"},
+    };
+    ASSERT_EQ(result.checks.size(), std::size(expected));
+    for (size_t i = 0; i < result.checks.size(); ++i) {
+        EXPECT_EQ(SelfTestMeasuredText(result.checks[i]), expected[i].first) << i;
+        EXPECT_EQ(SelfTestLimitsText(result.checks[i]), expected[i].second) << i;
+    }
 }
 
 TEST(SelfTestReport, PassedOnlyWhenEveryCheckPassedAndNothingStopped) {

@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <string>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -69,6 +72,24 @@ TEST(LinkStatusReply, FaultPrecedence) {
     };
     for (const auto& [code, fault] : cases)
         EXPECT_EQ(ClassifyFault(code), fault) << "code 0x" << std::hex << int{code};
+}
+
+TEST(LinkStatusReply, FaultBitNamesNameEveryBit) {
+    using TNames = std::vector<std::string>;
+    const std::pair<uint8_t, TNames> cases[] = {
+        {0x80, {"fault 00"}},
+        {0x81, {"fault 01"}},
+        {0xA0, {"VDD overvoltage"}},
+        {0x84, {"VPP overcurrent"}},
+        {0xA6, {"VDD overvoltage", "VDD overcurrent", "VPP overcurrent"}},
+        {0x86, {"VDD overcurrent", "VPP overcurrent"}},
+        {0xE6, {"VDD overvoltage", "VDD overcurrent", "VPP overcurrent", "fault 40"}},
+        {0xD9, {"fault 01", "fault 08", "fault 10", "fault 40"}},
+        {0xFF, {"VDD overvoltage", "VDD overcurrent", "VPP overcurrent", "fault 01", "fault 08",
+                "fault 10", "fault 40"}},
+    };
+    for (const auto& [code, names] : cases)
+        EXPECT_EQ(FaultBitNames(code), names) << "code 0x" << std::hex << int{code};
 }
 
 } // namespace

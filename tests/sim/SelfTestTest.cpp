@@ -7,6 +7,7 @@
 #include "SimTrace.h"
 #include "link/SelfTest.h"
 
+#include <algorithm>
 #include <atomic>
 #include <functional>
 #include <string>
@@ -76,6 +77,28 @@ TEST_F(SelfTest, HealthyProgrammerPassesEveryCheck) {
     EXPECT_NEAR(result.checks[7].measured, 2.0, 0.15) << "the simulator's own load";
     ExpectReleasedAndOff();
     EXPECT_TRUE(sink_.heard.empty());
+}
+
+TEST_F(SelfTest, SupplyChecksNameTheLevelTheySet) {
+    OpenOrFail();
+    const TSelfTestResult result = Run();
+    std::vector<TSupplyCheckLevel> levels;
+    TNames others;
+    for (const TSelfTestCheck& check : result.checks) {
+        if (const auto level = SupplyCheckLevel(check))
+            levels.push_back(*level);
+        else
+            others.push_back(check.name);
+    }
+    const std::vector<TSupplyCheckLevel> expected{
+        {TSupply::Vdd, 1800},  {TSupply::Vdd, 2500},  {TSupply::Vdd, 3300},
+        {TSupply::Vdd, 5000},  {TSupply::Vdd, 5500},  {TSupply::Vpp, 5000},
+        {TSupply::Vpp, 9000},  {TSupply::Vpp, 12000}, {TSupply::Vpp, 15000},
+        {TSupply::Vpp, 20000}};
+    EXPECT_EQ(levels, expected);
+    EXPECT_EQ(others.size(), result.checks.size() - expected.size());
+    for (const char* name : {"cvpp at vpp 5000 mV", "vdd off", "vpp off", "bring-up", "pull-up D"})
+        EXPECT_NE(std::find(others.begin(), others.end(), name), others.end()) << name;
 }
 
 TEST_F(SelfTest, ProgressCountsEveryStepOnceAndWaitsAddUpToTheSettlingTime) {
