@@ -1,5 +1,7 @@
 #include "ui/CommandLine.h"
 
+#include "ui/Version.h"
+
 #include <QCommandLineParser>
 
 #include <array>
@@ -66,7 +68,7 @@ QString VersionText(const TTesterOptions& options) {
     const std::string image =
         choice.image ? "FPGA image: " + DescribeFpgaImage(*choice.image) : choice.error;
     return QStringLiteral("%1 %2\nBridge: %3\n%4\n")
-        .arg(QLatin1String(kProgramName), QLatin1String(ZORVA_VERSION),
+        .arg(QLatin1String(kProgramName), QLatin1String(TesterVersion()),
              QString::fromStdString(TProgrammer::BackendSearchOrder()),
              QString::fromStdString(image));
 }

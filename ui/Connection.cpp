@@ -40,6 +40,7 @@ int32_t TForm1::Configure() {
         ReportOpenFailure(status);
         return kNotConnected;
     }
+    TellConnected();
     ResetControls();
     Timer1->start();
     // A serial that is not eight hex digits counts as -1, so the label then reads
@@ -48,6 +49,7 @@ int32_t TForm1::Configure() {
 }
 
 void TForm1::CloseDevice() {
+    const TChangeScope closing = ClosingScope();
     ++closeCount_;
     programmer_.Close();
     Timer1->stop();

@@ -5,6 +5,7 @@
 #include "ui/TForm1.h"
 
 void TForm1::LinkFailed(TLinkFailure failure) {
+    NoteLinkFailure(failure);
     if (failure == TLinkFailure::NotOpen) {
         ShowMessage(QStringLiteral("Programmer not opened (configured)!"));
         return;

@@ -37,6 +37,16 @@ void ShowModalBox(const QString& text) {
     boxes.open.erase(std::find(boxes.open.begin(), boxes.open.end(), &box));
 }
 
+struct TListener {
+    const void* owner;
+    std::function<void(const QString&)> listen;
+};
+
+std::vector<TListener>& Listeners() {
+    static std::vector<TListener> listeners;
+    return listeners;
+}
+
 std::function<void(const QString&)>& MessageFunction() {
     static std::function<void(const QString&)> show = ShowModalBox;
     return show;
@@ -45,7 +55,20 @@ std::function<void(const QString&)>& MessageFunction() {
 } // namespace
 
 void ShowMessage(const QString& text) {
+    // A copy: a listener may add or remove listeners.
+    const std::vector<TListener> listeners = Listeners();
+    for (const TListener& listener : listeners)
+        listener.listen(text);
     MessageFunction()(text);
+}
+
+void AddMessageListener(const void* owner, std::function<void(const QString&)> listen) {
+    RemoveMessageListener(owner);
+    Listeners().push_back({owner, std::move(listen)});
+}
+
+void RemoveMessageListener(const void* owner) {
+    std::erase_if(Listeners(), [owner](const TListener& l) { return l.owner == owner; });
 }
 
 std::function<void(const QString&)> SetMessageFunction(std::function<void(const QString&)> show) {

@@ -12,6 +12,11 @@ void ShowMessage(const QString& text);
 // An empty function restores the modal box. Returns the previous function.
 std::function<void(const QString&)> SetMessageFunction(std::function<void(const QString&)> show);
 
+// Hears the text of every message before it is shown, whoever shows it (the box, a
+// test's recorder, standard error after a quit). One listener per owner.
+void AddMessageListener(const void* owner, std::function<void(const QString&)> listen);
+void RemoveMessageListener(const void* owner);
+
 // The window the boxes belong to: their parent, whose title they carry.
 void SetMessageWindow(QWidget* window);
 

@@ -8,6 +8,7 @@
 void TForm1::Timer1Timer(QObject*) {
     if (shutdownDone_)
         return;
+    const TChangeScope poll = WindowActionScope(QStringLiteral("status poll"));
     const TPollStep step = programmer_.Poll();
     switch (step.kind) {
     case TPollStep::TKind::NotOpen:
@@ -19,6 +20,7 @@ void TForm1::Timer1Timer(QObject*) {
     case TPollStep::TKind::Reply:
         break;
     }
+    TellStatusReply(step.reply);
     if (step.reply.isFaultReport)
         HandleFaultReport(step.reply.faultCode);
     else

@@ -1,7 +1,11 @@
 #include "ui/TForm1.h"
 
+#include "ui/EventLog.h"
 #include "ui/MessageBox.h"
+#include "ui/ReadingRecorder.h"
+#include "ui/SelfTestDialog.h"
 #include "ui/TextRoom.h"
+#include "ui/ToolTips.h"
 #include "ui/WheelFocus.h"
 #include "ui/WindowPlacement.h"
 
@@ -103,7 +107,7 @@ void PlaceOnItsScreen(QWidget& window) {
 TForm1::TForm1(TTesterOptions options, QWidget* parent)
     : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                           Qt::WindowCloseButtonHint),
-      options_(std::move(options)) {
+      options_(std::move(options)), changes_(events_, [this] { return WindowSettings(); }) {
     SetLayoutFont(*this);
     ui.setupUi(this);
     // The ranges the bench rules hold every front end to.
@@ -115,14 +119,31 @@ TForm1::TForm1(TTesterOptions options, QWidget* parent)
     Timer1->setObjectName(QStringLiteral("Timer1"));
     Timer1->setInterval(kPollIntervalMs);
     ApplyLayoutScaling();
+    BuildMenuBar();
+    SetControlToolTips(ui);
     PlaceOnItsScreen(*this);
     TakeWheelOnlyWhenFocused(*this);
     SetMessageWindow(this);
+    eventLog_ = new TEventLog(events_, EventLogPath(), this);
+    recorder_ = new TReadingRecorder(events_, this);
+    // Shown once the poll tick that found the failure has returned: a modal box inside
+    // the tick would run further ticks under it.
+    connect(recorder_, &TReadingRecorder::Failed, this, [this](const QString& text) {
+        UpdateRecordingActions();
+        ShowMessage(text);
+    }, Qt::QueuedConnection);
+    AddMessageListener(this, [this](const QString& text) {
+        events_.Tell(TEventKind::Message, QStringLiteral("message: ") + text);
+    });
+    ConnectEventObservers(false);
     ConnectEventHandlers();
+    ConnectEventObservers(true);
+    changes_.Start();
     programmer_.SetFailureSink(this);
 }
 
 TForm1::~TForm1() {
+    RemoveMessageListener(this);
     if (Form1 == this)
         Form1 = nullptr;
 }
@@ -137,14 +158,31 @@ void TForm1::ApplyLayoutScaling() {
 // The shutdown runs once, however many times the window is asked to close (a quit
 // signal may arrive after the operator closed it inside the wave loop).
 void TForm1::closeEvent(QCloseEvent* event) {
+    // The self-test is cancelled first; it releases everything and then closes the window.
+    if (selfTestRunning_) {
+        closeAfterSelfTest_ = true;
+        if (selfTestDialog_)
+            selfTestDialog_->Cancel();
+        event->ignore();
+        return;
+    }
     bool canClose = true;
-    if (!shutdownDone_)
+    if (!shutdownDone_) {
+        const TChangeScope closing = WindowActionScope(QStringLiteral("window closed"));
+        const bool wasOpen = programmer_.IsOpen();
         FormCloseQuery(this, canClose);
+        events_.Tell(TEventKind::WindowClosed,
+                     wasOpen ? QStringLiteral("window closed: every pin released, VDD and VPP "
+                                              "off, the programmer reset")
+                             : QStringLiteral("window closed"));
+        recorder_->Stop();
+    }
     event->setAccepted(canClose);
 }
 
 TForm1* CreateForm1(TTesterOptions options) {
     Form1 = new TForm1(std::move(options));
+    const TChangeScope start = Form1->WindowActionScope(QStringLiteral("start"));
     Form1->FormCreate(Form1);
     return Form1;
 }

@@ -3,12 +3,17 @@
 // the programmer's operations and the results to labels and message boxes. Each
 // concern lives in its own source file (Connection.cpp, BringUp.cpp, Poller.cpp,
 // Controls.cpp, Waves.cpp, EventRules.cpp, LinkMessages.cpp, TForm1.cpp for the
-// window itself).
+// window itself). Around the controls: a menu bar (MenuBar.cpp), the feed of what
+// happens (WindowEvents.cpp) with the event log and the recorder of readings that
+// follow it, and the self-test (WindowSelfTest.cpp).
 #include "link/BenchRules.h"
 #include "link/Programmer.h"
 #include "resources/FpgaImageSource.h"
+#include "ui/ChangeTracker.h"
+#include "ui/EventFeed.h"
 #include "ui_TForm1.h"
 
+#include <QPointer>
 #include <QWidget>
 
 #include <cstdint>
@@ -16,8 +21,16 @@
 #include <string>
 #include <vector>
 
+class QAction;
 class QCloseEvent;
+class QDialog;
+class QMenu;
+class QMenuBar;
 class QTimer;
+class TEventLog;
+class TEventLogWindow;
+class TReadingRecorder;
+class TSelfTestDialog;
 
 // A fault report stays shown through this many clean status replies.
 inline constexpr int32_t kErrorDisplayTicks = 10;
@@ -74,6 +87,27 @@ public:
     // True once the shutdown sequence has run: nothing polls after it.
     bool ShutdownDone() const { return shutdownDone_; }
 
+    // The part of the window below the menu bar, where the layout's controls stand at
+    // their layout positions.
+    QRect ClientArea() const;
+    QMenuBar* MenuBar() const { return menuBar_; }
+    // Where another view of the programmer adds its entry (with its own shortcut).
+    QMenu* ViewMenu() const { return viewMenu_; }
+
+    // What happens in the window, for every view that follows it.
+    TEventFeed& Events() { return events_; }
+    const TEventLog& EventLog() const { return *eventLog_; }
+    TReadingRecorder& Recorder() { return *recorder_; }
+
+    // The menu's commands.
+    void RecordReadings();   // File > Record readings...
+    void StopRecording();    // File > Stop recording
+    TEventLogWindow* ShowEventLog(); // View > Event log
+    void RunSelfTestDialog(); // Tools > Self-test...
+    QDialog* ShowAbout();     // Help > About
+    // The self-test's window while it is open.
+    TSelfTestDialog* SelfTestWindow() const;
+
 protected:
     void closeEvent(QCloseEvent* event) override;
 
@@ -93,6 +127,22 @@ private:
     void WriteLevel(TPinPair pair);
     void WritePull(TPinPair pair);
     void ApplyVppInterlock();
+    // MenuBar.cpp: the menu above the layout, which moves down by the bar's height.
+    void BuildMenuBar();
+    void UpdateRecordingActions();
+    // WindowEvents.cpp: what the feed hears, and from where.
+    TWindowSettings WindowSettings() const;
+    void ConnectEventObservers(bool afterHandlers);
+    void BeginObservedEvent(QObject* control, bool byOperator, bool wavesStart);
+    void EndObservedEvent();
+    TChangeScope WindowActionScope(const QString& cause);
+    TChangeScope ClosingScope(); // CloseDevice: "connection closed", when one was open
+    void TellConnected();
+    void TellStatusReply(const TStatusReply& reply);
+    void NoteLinkFailure(TLinkFailure failure);
+    // WindowSelfTest.cpp
+    void EnableLayoutControls(bool enabled);
+    void ShowEverythingReleased();
 
     TProgrammer programmer_;
     TTesterOptions options_;
@@ -101,6 +151,34 @@ private:
     // Counts every close, so a wave loop learns that its connection went away under it.
     uint64_t closeCount_ = 0;
     bool shutdownDone_ = false;
+
+    TEventFeed events_;
+    TChangeTracker changes_;
+    TEventLog* eventLog_ = nullptr;
+    TReadingRecorder* recorder_ = nullptr;
+    QPointer<TEventLogWindow> eventLogWindow_;
+    // Per signal being delivered to a handler: whether it began an operator's action,
+    // and whether it started a wave loop.
+    struct TObservedFrame {
+        bool operatorAction;
+        bool waveLoop;
+    };
+    std::vector<TObservedFrame> observed_;
+    // The control the operator has pressed and not yet released.
+    QObject* pressed_ = nullptr;
+    int waveLoops_ = 0;
+    std::optional<TLinkFailure> linkFailure_;
+
+    QMenuBar* menuBar_ = nullptr;
+    QMenu* viewMenu_ = nullptr;
+    QAction* recordAction_ = nullptr;
+    QAction* stopRecordingAction_ = nullptr;
+    QPointer<TSelfTestDialog> selfTestDialog_;
+    bool selfTestRunning_ = false;
+    bool closeAfterSelfTest_ = false;
+
+    // The window's start runs the open sequence as a cause of its own.
+    friend TForm1* CreateForm1(TTesterOptions options);
 };
 
 // The program's one window, created by CreateForm1 (which also runs FormCreate).

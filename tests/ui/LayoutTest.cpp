@@ -5,6 +5,7 @@
 #include <QCheckBox>
 #include <QFontInfo>
 #include <QFontMetrics>
+#include <QMenuBar>
 #include <QRadioButton>
 #include <QScreen>
 #include <QStyle>
@@ -87,7 +88,9 @@ class UiLayout : public ::testing::Test {
         ASSERT_NE(w, nullptr);
         EXPECT_STREQ(w->metaObject()->className(), c.className);
         EXPECT_EQ(w->parentWidget()->objectName(), c.parent);
-        EXPECT_EQ(w->pos(), QPoint(Scaled(c.x), Scaled(c.y)));
+        // The window's own controls stand in its client area, below the menu bar.
+        const QPoint origin = w->parentWidget() == &form ? form.ClientArea().topLeft() : QPoint();
+        EXPECT_EQ(w->pos() - origin, QPoint(Scaled(c.x), Scaled(c.y)));
         if (c.width != kNoSize) {
             EXPECT_EQ(w->size(), QSize(Scaled(c.width), Scaled(c.height)));
         }
@@ -155,8 +158,14 @@ TEST_F(UiLayout, PinRows) {
 TEST_F(UiLayout, Window) {
     EXPECT_EQ(form.objectName(), "TForm1");
     EXPECT_EQ(form.windowTitle(), "ZORVA tester");
-    EXPECT_EQ(form.minimumSize(), QSize(Scaled(479), Scaled(437)));
-    EXPECT_EQ(form.maximumSize(), QSize(Scaled(479), Scaled(437)));
+    // The layout's client area lies below the menu bar, which spans the window.
+    const QRect client = form.ClientArea();
+    EXPECT_EQ(client.size(), QSize(Scaled(479), Scaled(437)));
+    ASSERT_NE(form.MenuBar(), nullptr);
+    EXPECT_EQ(form.MenuBar()->geometry(), QRect(0, 0, client.width(), client.top()));
+    EXPECT_GT(client.top(), 0);
+    EXPECT_EQ(form.minimumSize(), QSize(client.width(), client.top() + client.height()));
+    EXPECT_EQ(form.maximumSize(), form.minimumSize());
     // The off-screen test screen is 800 by 800: the window, 383 px wide at its 96 dpi,
     // does not fit at the design position 463,251 and moves left until it does.
     const QRect available = form.screen()->availableGeometry();

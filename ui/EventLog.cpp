@@ -1,0 +1,30 @@
+#include "ui/EventLog.h"
+
+TEventLog::TEventLog(TEventFeed& feed, std::string filePath, QObject* parent)
+    : QObject(parent), file_(std::move(filePath)) {
+    connect(&feed, &TEventFeed::Happened, this, &TEventLog::Take);
+}
+
+void TEventLog::Take(const TTesterEvent& event) {
+    // Ten a second would bury what happened; the recorder keeps them.
+    if (event.kind == TEventKind::Reading)
+        return;
+    const QString line = EventLine(event);
+    Add(line);
+    if (file_.Append(line.toStdString()) || fileFailureTold_)
+        return;
+    fileFailureTold_ = true;
+    TTesterEvent failure = event;
+    failure.kind = TEventKind::Note;
+    failure.text = QStringLiteral("the event log file cannot be written (%1); events are kept "
+                                  "in this window only")
+                       .arg(QString::fromStdString(file_.Error()));
+    Add(EventLine(failure));
+}
+
+void TEventLog::Add(const QString& line) {
+    lines_ << line;
+    if (lines_.size() > kEventLogWindowLines)
+        lines_.removeFirst();
+    emit LineAdded(line);
+}

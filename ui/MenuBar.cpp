@@ -1,0 +1,121 @@
+// The menu bar and its commands. The layout's controls are placed absolutely, so the
+// bar sits above them as one more child of the window: every control moves down by the
+// bar's height and the window grows by as much. Each control keeps its place, size,
+// name and text relative to the client area below the bar, and nothing else of the
+// layout changes (a window of another kind, with the layout inside it, would change
+// the window that the handlers, the placement and the message boxes rely on).
+#include "link/ProgrammerList.h"
+#include "ui/About.h"
+#include "ui/EventLog.h"
+#include "ui/EventLogWindow.h"
+#include "ui/MessageBox.h"
+#include "ui/Questions.h"
+#include "ui/ReadingRecorder.h"
+#include "ui/TForm1.h"
+#include "ui/Version.h"
+
+#include <QAction>
+#include <QMenu>
+#include <QMenuBar>
+#include <QShortcut>
+
+void TForm1::BuildMenuBar() {
+    // Children of the window now are the layout's; the bar and what the menus open are not.
+    const QList<QWidget*> layout = findChildren<QWidget*>(Qt::FindDirectChildrenOnly);
+    menuBar_ = new QMenuBar(this);
+    menuBar_->setObjectName(QStringLiteral("MenuBar"));
+    // Inside the window on every desktop, so that the client area is the same everywhere.
+    menuBar_->setNativeMenuBar(false);
+
+    QMenu* file = menuBar_->addMenu(QStringLiteral("&File"));
+    recordAction_ = file->addAction(QStringLiteral("&Record readings..."), this,
+                                    &TForm1::RecordReadings);
+    recordAction_->setObjectName(QStringLiteral("ActionRecord"));
+    recordAction_->setToolTip(
+        QStringLiteral("Write every status reply as a CSV row to a file (the columns of "
+                       "zorva-cli monitor --format csv)"));
+    stopRecordingAction_ = file->addAction(QStringLiteral("&Stop recording"), this,
+                                           &TForm1::StopRecording);
+    stopRecordingAction_->setObjectName(QStringLiteral("ActionStopRecording"));
+    file->addSeparator();
+    QAction* quit = file->addAction(QStringLiteral("&Quit"), this, &QWidget::close);
+    quit->setObjectName(QStringLiteral("ActionQuit"));
+    quit->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
+
+    viewMenu_ = menuBar_->addMenu(QStringLiteral("&View"));
+    QAction* log = viewMenu_->addAction(QStringLiteral("&Event log"), this, &TForm1::ShowEventLog);
+    log->setObjectName(QStringLiteral("ActionEventLog"));
+    log->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_L));
+
+    QMenu* tools = menuBar_->addMenu(QStringLiteral("&Tools"));
+    QAction* selfTest = tools->addAction(QStringLiteral("&Self-test..."), this,
+                                         &TForm1::RunSelfTestDialog);
+    selfTest->setObjectName(QStringLiteral("ActionSelfTest"));
+
+    QMenu* help = menuBar_->addMenu(QStringLiteral("&Help"));
+    QAction* about = help->addAction(QStringLiteral("&About"), this, &TForm1::ShowAbout);
+    about->setObjectName(QStringLiteral("ActionAbout"));
+
+    // The same as a click, so that it runs exactly what the button runs.
+    auto* reload = new QShortcut(QKeySequence(Qt::Key_F5), this);
+    reload->setObjectName(QStringLiteral("ShortcutReload"));
+    connect(reload, &QShortcut::activated, ui.Button_Configure, &QPushButton::click);
+
+    const int barHeight = menuBar_->sizeHint().height();
+    for (QWidget* control : layout)
+        control->move(control->pos() + QPoint(0, barHeight));
+    setFixedSize(width(), height() + barHeight);
+    menuBar_->setGeometry(0, 0, width(), barHeight);
+    UpdateRecordingActions();
+}
+
+QRect TForm1::ClientArea() const {
+    const int top = menuBar_ ? menuBar_->height() : 0;
+    return {0, top, width(), height() - top};
+}
+
+void TForm1::UpdateRecordingActions() {
+    const bool recording = recorder_ && recorder_->IsRecording();
+    recordAction_->setEnabled(!recording);
+    stopRecordingAction_->setEnabled(recording);
+}
+
+void TForm1::RecordReadings() {
+    const QString path =
+        AskFileToWrite(this, QStringLiteral("Record readings"), QStringLiteral("readings.csv"),
+                       QStringLiteral("CSV files (*.csv);;All files (*)"));
+    if (path.isEmpty())
+        return;
+    if (!recorder_->Start(path.toStdString()))
+        ShowMessage(QStringLiteral("Cannot record the readings: %1")
+                        .arg(QString::fromStdString(recorder_->Error())));
+    UpdateRecordingActions();
+}
+
+void TForm1::StopRecording() {
+    recorder_->Stop();
+    UpdateRecordingActions();
+}
+
+TEventLogWindow* TForm1::ShowEventLog() {
+    if (!eventLogWindow_) {
+        eventLogWindow_ = new TEventLogWindow(*eventLog_, this);
+        eventLogWindow_->setAttribute(Qt::WA_DeleteOnClose);
+    }
+    eventLogWindow_->show();
+    eventLogWindow_->raise();
+    eventLogWindow_->activateWindow();
+    return eventLogWindow_;
+}
+
+QDialog* TForm1::ShowAbout() {
+    TAboutFacts facts;
+    facts.version = QLatin1String(TesterVersion());
+    facts.buildDate = QLatin1String(TesterBuildDate());
+    facts.backend = QString::fromStdString(TProgrammer::BackendName());
+    if (fpgaImage_)
+        facts.image = QString::fromStdString(DescribeFpgaImage(*fpgaImage_));
+    if (programmer_.IsOpen())
+        facts.serial = QString::fromStdString(SerialText(programmer_.Serial()));
+    return ShowAboutBox(this, facts);
+}
