@@ -1,5 +1,7 @@
 #include "WindowFixture.h"
 
+#include "ui/Questions.h"
+
 #include <cstdlib>
 #include <ctime>
 #include <fstream>
@@ -34,6 +36,8 @@ void TWindowFixture::SetUp() {
 
 void TWindowFixture::TearDown() {
     TControlsFixture::TearDown();
+    SetConfirmFunction({});
+    SetFileToWriteFunction({});
     Restore("TZ", savedTz_);
     tzset();
     Restore("XDG_STATE_HOME", savedState_);

@@ -1,0 +1,146 @@
+// File > Record readings: one CSV row per status reply, in the command-line monitor's
+// columns, and a recording that survives a write error part-way.
+#include "WindowFixture.h"
+
+#include "sim/ZorvaSim.h"
+#include "ui/Questions.h"
+#include "ui/ReadingRecorder.h"
+
+#include <QAction>
+#include <QCoreApplication>
+
+#include <csignal>
+#include <string>
+#include <sys/resource.h>
+#include <vector>
+
+namespace {
+
+const std::string kHeader = "time,serial,D,C,I,L,P,R,S,T,button,vdd_v,vpp_v,cvpp_ma,fault\n";
+// Nothing driven or pulled: every pin reads 0; both supplies off.
+const std::string kIdleRow =
+    "2026-01-02T03:04:05.678+00:00,A6041234,0,0,0,0,0,0,0,0,0,0.000,0.000,0.00,\n";
+const std::string kVddOnRow =
+    "2026-01-02T03:04:05.678+00:00,A6041234,0,0,0,0,0,0,0,0,0,3.000,0.000,0.00,\n";
+const std::string kFaultRow =
+    "2026-01-02T03:04:05.678+00:00,A6041234,,,,,,,,,,,,,VDD overcurrent\n";
+
+// Files of this process may not grow past the limit while it lives: a write beyond it
+// fails (EFBIG) as on a disk that has filled up. The signal that would end the process
+// is ignored meanwhile.
+class TFileSizeLimit {
+  public:
+    explicit TFileSizeLimit(rlim_t bytes) {
+        oldHandler_ = std::signal(SIGXFSZ, SIG_IGN);
+        getrlimit(RLIMIT_FSIZE, &saved_);
+        rlimit limited = saved_;
+        limited.rlim_cur = bytes;
+        set_ = setrlimit(RLIMIT_FSIZE, &limited) == 0;
+    }
+    ~TFileSizeLimit() {
+        setrlimit(RLIMIT_FSIZE, &saved_);
+        std::signal(SIGXFSZ, oldHandler_);
+    }
+    bool Set() const { return set_; }
+
+  private:
+    rlimit saved_{};
+    void (*oldHandler_)(int) = nullptr;
+    bool set_ = false;
+};
+
+class UiRecording : public TWindowFixture {
+  protected:
+    void SetUp() override {
+        TWindowFixture::SetUp();
+        path_ = PathFor("readings.csv");
+        SetFileToWriteFunction([this](const QString& title) {
+            titles_.push_back(title.toStdString());
+            return QString::fromStdString(path_);
+        });
+    }
+    QAction* Action(const char* name) { return Form().findChild<QAction*>(name); }
+    // Delivers what waits in the event queue, as the program's loop does.
+    static void Serve() { QCoreApplication::processEvents(); }
+
+    std::string path_;
+    std::vector<std::string> titles_;
+};
+
+TEST_F(UiRecording, OneRowPerStatusReplyInTheMonitorsColumns) {
+    ASSERT_NE(Action("ActionRecord"), nullptr);
+    EXPECT_TRUE(Action("ActionRecord")->isEnabled());
+    EXPECT_FALSE(Action("ActionStopRecording")->isEnabled());
+    Action("ActionRecord")->trigger();
+    EXPECT_EQ(titles_, std::vector<std::string>{"Record readings"});
+    EXPECT_FALSE(Action("ActionRecord")->isEnabled());
+    EXPECT_TRUE(Action("ActionStopRecording")->isEnabled());
+    EXPECT_EQ(ReadFile(path_), kHeader) << "the header at once";
+
+    Tick();
+    Form().ui.CheckVDD->click();
+    Tick();
+    zsim_raise_fault(0x86);
+    Tick();
+    EXPECT_EQ(ReadFile(path_), kHeader + kIdleRow + kVddOnRow + kFaultRow);
+
+    Action("ActionStopRecording")->trigger();
+    Tick();
+    EXPECT_EQ(ReadFile(path_), kHeader + kIdleRow + kVddOnRow + kFaultRow) << "nothing after the stop";
+    EXPECT_TRUE(Action("ActionRecord")->isEnabled());
+    const std::vector<std::string> texts = TakeEventTexts();
+    EXPECT_EQ(texts.front(), "recording readings to " + path_);
+    EXPECT_EQ(texts.back(), "recording stopped: 3 rows in " + path_);
+    EXPECT_EQ(TakeMessages(), Messages{});
+}
+
+TEST_F(UiRecording, AWriteErrorPartWayStopsItAndKeepsEveryRowBefore) {
+    // The event log must not be what meets the limit.
+    setenv("XDG_STATE_HOME", "/dev/null", 1);
+    NewWindow();
+    Form().Recorder().Start(path_);
+    {
+        const TFileSizeLimit limit(kHeader.size() + 3 * kIdleRow.size() + 10);
+        ASSERT_TRUE(limit.Set());
+        for (int tick = 0; tick < 6; ++tick)
+            Tick();
+    }
+    EXPECT_EQ(ReadFile(path_), kHeader + kIdleRow + kIdleRow + kIdleRow)
+        << "the fourth row did not fit whole and is not there in part";
+    EXPECT_FALSE(Form().Recorder().IsRecording());
+    EXPECT_EQ(TakeMessages(), Messages{}) << "not inside the poll tick";
+    Serve();
+    const std::string text = "Recording stopped: cannot write " + path_ +
+                             ": File too large. The file keeps the header and the 3 rows "
+                             "written before.";
+    EXPECT_EQ(TakeMessages(), Messages{text});
+    EXPECT_TRUE(Action("ActionRecord")->isEnabled());
+    EXPECT_FALSE(Action("ActionStopRecording")->isEnabled());
+    const std::vector<std::string> texts = TakeEventTexts();
+    ASSERT_GE(texts.size(), 2u);
+    EXPECT_EQ(std::vector<std::string>(texts.end() - 2, texts.end()),
+              (std::vector<std::string>{text, "message: " + text}));
+    // Polling goes on.
+    const size_t mark = Mark();
+    Tick();
+    EXPECT_EQ(WritesSince(mark), TWrites{kStatusRequestBytes});
+}
+
+TEST_F(UiRecording, AFileThatTakesNothingIsNotStarted) {
+    path_ = "/dev/full";
+    Action("ActionRecord")->trigger();
+    EXPECT_EQ(TakeMessages(),
+              Messages{"Cannot record the readings: /dev/full: No space left on device"});
+    EXPECT_FALSE(Form().Recorder().IsRecording());
+    EXPECT_TRUE(Action("ActionRecord")->isEnabled());
+    EXPECT_FALSE(Action("ActionStopRecording")->isEnabled());
+}
+
+TEST_F(UiRecording, CancelledChoiceRecordsNothing) {
+    SetFileToWriteFunction([](const QString&) { return QString(); });
+    Action("ActionRecord")->trigger();
+    EXPECT_FALSE(Form().Recorder().IsRecording());
+    EXPECT_EQ(TakeMessages(), Messages{});
+}
+
+} // namespace
