@@ -65,6 +65,7 @@ void TForm1::RunSelfTestDialog() {
     const TChangeScope scope = WindowActionScope(QStringLiteral("self-test"));
     events_.Tell(TEventKind::Note, QStringLiteral("self-test started"));
     selfTestRunning_ = true;
+    const bool polling = Timer1->isActive();
     Timer1->stop();
     EnableLayoutControls(false);
 
@@ -85,8 +86,9 @@ void TForm1::RunSelfTestDialog() {
 
     selfTestRunning_ = false;
     ShowEverythingReleased();
+    changes_.Flush();
     EnableLayoutControls(true);
-    if (programmer_.IsOpen() && !shutdownDone_)
+    if (polling && programmer_.IsOpen() && !shutdownDone_)
         Timer1->start();
     events_.Tell(TEventKind::Note, ResultWords(result));
     dialog->ShowResult(result, SelfTestJson(result, context));
