@@ -2,7 +2,9 @@
 
 #include "link/Protocol.h"
 
+#include <array>
 #include <cstdio>
+#include <utility>
 
 TStatusReply DecodeStatusReply(const uint8_t reply[9]) {
     TStatusReply status;
@@ -44,4 +46,28 @@ std::string FaultName(uint8_t faultCode) {
     char text[16];
     std::snprintf(text, sizeof text, "fault %02X", faultCode & ~kFaultReportBit & 0xFF);
     return text;
+}
+
+std::string FaultNames(uint8_t faultCode) {
+    static constexpr std::array<std::pair<uint8_t, const char*>, 3> kNamed{{
+        {kFaultVddOvervoltage, "VDD overvoltage"},
+        {kFaultVddOvercurrent, "VDD overcurrent"},
+        {kFaultVppOvercurrent, "VPP overcurrent"},
+    }};
+    std::string names;
+    auto rest = static_cast<uint8_t>(faultCode & ~kFaultReportBit);
+    for (const auto& [bit, name] : kNamed) {
+        if (!(rest & bit))
+            continue;
+        names += names.empty() ? "" : ", ";
+        names += name;
+        rest = static_cast<uint8_t>(rest & ~bit);
+    }
+    if (rest || names.empty()) {
+        char text[16];
+        std::snprintf(text, sizeof text, "fault %02X", rest);
+        names += names.empty() ? "" : ", ";
+        names += text;
+    }
+    return names;
 }

@@ -24,3 +24,6 @@ TStatusReply DecodeStatusReply(const uint8_t reply[9]);
 TFault ClassifyFault(uint8_t faultCode);
 // "VDD overvoltage", "VDD overcurrent", "VPP overcurrent", or "fault 01" by number.
 std::string FaultName(uint8_t faultCode);
+// Every fault the report names, in the same precedence, joined by ", "; bits beyond the
+// named ones follow as "fault 01" by their number ("VDD overcurrent, fault 08").
+std::string FaultNames(uint8_t faultCode);

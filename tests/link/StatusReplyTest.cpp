@@ -71,4 +71,22 @@ TEST(LinkStatusReply, FaultPrecedence) {
         EXPECT_EQ(ClassifyFault(code), fault) << "code 0x" << std::hex << int{code};
 }
 
+TEST(LinkStatusReply, FaultNamesEveryFaultReported) {
+    const std::pair<uint8_t, const char*> cases[] = {
+        {0xA0, "VDD overvoltage"},
+        {0x82, "VDD overcurrent"},
+        {0x84, "VPP overcurrent"},
+        {0x86, "VDD overcurrent, VPP overcurrent"},
+        {0xA6, "VDD overvoltage, VDD overcurrent, VPP overcurrent"},
+        {0xA4, "VDD overvoltage, VPP overcurrent"},
+        {0x80, "fault 00"},
+        {0x81, "fault 01"},
+        {0xC9, "fault 49"},
+        {0x8A, "VDD overcurrent, fault 08"},
+        {0xFF, "VDD overvoltage, VDD overcurrent, VPP overcurrent, fault 59"},
+    };
+    for (const auto& [code, names] : cases)
+        EXPECT_EQ(FaultNames(code), names) << "code 0x" << std::hex << int{code};
+}
+
 } // namespace

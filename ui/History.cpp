@@ -1,0 +1,90 @@
+#include "ui/History.h"
+
+#include <algorithm>
+
+TLaneLevel THistorySample::Lane(int pin) const {
+    if (!((pinsRead >> pin) & 1))
+        return TLaneLevel::NotRead;
+    return ((pinLevels >> pin) & 1) ? TLaneLevel::High : TLaneLevel::Low;
+}
+
+void THistory::AddReading(int64_t unixMs, const TStatusReply& status, float vddVolts,
+                          float vppVolts, float cvppMilliamps, uint8_t shownPinsMask) {
+    if (status.isFaultReport) {
+        AddMarker(unixMs, THistoryMarkerKind::Fault,
+                  QString::fromStdString(FaultNames(status.faultCode)));
+        return;
+    }
+    THistorySample sample;
+    sample.timeMs = unixMs;
+    sample.vddVolts = vddVolts;
+    sample.vppVolts = vppVolts;
+    sample.cvppMilliamps = cvppMilliamps;
+    sample.pinLevels = status.pinLevels;
+    sample.pinsRead = shownPinsMask;
+    sample.buttonPressed = status.buttonPressed;
+    AddSample(sample);
+}
+
+void THistory::AddSample(const THistorySample& sample) {
+    if (!samples_.empty() && sample.timeMs < samples_.back().timeMs)
+        Clear();
+    samples_.push_back(sample);
+    DropOld();
+}
+
+void THistory::AddMarker(int64_t unixMs, THistoryMarkerKind kind, const QString& text) {
+    const auto later = std::upper_bound(
+        markers_.begin(), markers_.end(), unixMs,
+        [](int64_t time, const THistoryMarker& marker) { return time < marker.timeMs; });
+    markers_.insert(later, THistoryMarker{unixMs, kind, text, markersAdded_++});
+    DropOld();
+}
+
+void THistory::Clear() {
+    samples_.clear();
+    markers_.clear();
+}
+
+size_t THistory::FirstSampleAtOrAfter(int64_t unixMs) const {
+    return static_cast<size_t>(
+        std::partition_point(samples_.begin(), samples_.end(),
+                             [unixMs](const THistorySample& s) { return s.timeMs < unixMs; }) -
+        samples_.begin());
+}
+
+size_t THistory::FirstMarkerAtOrAfter(int64_t unixMs) const {
+    return static_cast<size_t>(
+        std::partition_point(markers_.begin(), markers_.end(),
+                             [unixMs](const THistoryMarker& m) { return m.timeMs < unixMs; }) -
+        markers_.begin());
+}
+
+std::optional<int64_t> THistory::NewestTime() const {
+    std::optional<int64_t> newest;
+    if (!samples_.empty())
+        newest = samples_.back().timeMs;
+    if (!markers_.empty())
+        newest = std::max(newest.value_or(markers_.back().timeMs), markers_.back().timeMs);
+    return newest;
+}
+
+std::optional<int64_t> THistory::OldestTime() const {
+    std::optional<int64_t> oldest;
+    if (!samples_.empty())
+        oldest = samples_.front().timeMs;
+    if (!markers_.empty())
+        oldest = std::min(oldest.value_or(markers_.front().timeMs), markers_.front().timeMs);
+    return oldest;
+}
+
+void THistory::DropOld() {
+    const int64_t newest = *NewestTime();
+    const auto tooOld = [newest](int64_t time) { return newest - time >= kHistoryKeptMs; };
+    while (!samples_.empty() &&
+           (samples_.size() > kHistoryMaxSamples || tooOld(samples_.front().timeMs)))
+        samples_.pop_front();
+    while (!markers_.empty() &&
+           (markers_.size() > kHistoryMaxMarkers || tooOld(markers_.front().timeMs)))
+        markers_.pop_front();
+}
