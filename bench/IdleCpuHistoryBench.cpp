@@ -8,6 +8,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 
 namespace {
@@ -15,10 +16,16 @@ std::string HistoryTesterProgram() {
     return ZORVA_BENCH_HISTORY_TESTER;
 }
 
-// The window says what it holds at the start and how many readings it was fed.
+// The window says what it holds at the start (ten minutes at the poll rate, less the
+// polls that brought fault reports) and how many readings it was fed.
 void RequireFed(const TIdleRun& run, const char* label) {
-    if (run.output.find("history window: 6000 samples") == std::string::npos ||
-        run.output.find("history window fed ") == std::string::npos)
+    constexpr const char* kHeld = "history window: ";
+    constexpr const char* kFed = "history window fed ";
+    const size_t held = run.output.find(kHeld);
+    const size_t fed = run.output.find(kFed);
+    if (held == std::string::npos || fed == std::string::npos ||
+        std::atol(run.output.c_str() + held + std::strlen(kHeld)) < 5900 ||
+        std::atol(run.output.c_str() + fed + std::strlen(kFed)) < run.polls)
         Fail(std::string(label) + ": the History window was not filled and fed:\n" + run.output);
 }
 } // namespace

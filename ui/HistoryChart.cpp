@@ -47,7 +47,8 @@ QString SampleText(const THistorySample& sample) {
 }
 } // namespace
 
-THistoryChart::THistoryChart(QWidget* parent) : QWidget(parent) {
+THistoryChart::THistoryChart(QWidget* parent)
+    : QWidget(parent), layout_(size(), fontMetrics()) {
     // Every pixel is painted, so what is drawn can be scrolled rather than drawn again.
     setAttribute(Qt::WA_OpaquePaintEvent);
     setMouseTracking(true);
@@ -64,10 +65,6 @@ void THistoryChart::SetSpanMs(int64_t spanMs) {
     update();
 }
 
-THistoryLayout THistoryChart::Layout() const {
-    return THistoryLayout(size(), fontMetrics());
-}
-
 TColumnScale THistoryChart::Scale() const {
     return TColumnScale{static_cast<double>(spanMs_) / Layout().plot.width()};
 }
@@ -81,7 +78,7 @@ int64_t THistoryChart::XOf(const THistoryLayout& layout, int64_t column) const {
 }
 
 std::optional<int> THistoryChart::ColumnX(int64_t unixMs) const {
-    const THistoryLayout layout = Layout();
+    const THistoryLayout& layout = layout_;
     const int64_t x = XOf(layout, Scale().Column(unixMs));
     if (x < layout.plot.left() || x > layout.plot.right())
         return std::nullopt;
@@ -99,7 +96,7 @@ void THistoryChart::ShowUntil(int64_t endMs, std::optional<int64_t> dirtyFromMs)
         stale_ = true;
         return;
     }
-    const THistoryLayout layout = Layout();
+    const THistoryLayout& layout = layout_;
     const int64_t shift = LastColumn() - oldLast;
     if (!dirtyFromMs || std::abs(shift) >= layout.plot.width()) {
         update();
@@ -108,7 +105,7 @@ void THistoryChart::ShowUntil(int64_t endMs, std::optional<int64_t> dirtyFromMs)
     if (shift != 0)
         scroll(static_cast<int>(-shift), 0, layout.plot);
     UpdateColumns(layout, Scale().Column(*dirtyFromMs), LastColumn());
-    UpdateMarkerTexts(layout, *dirtyFromMs);
+    UpdateMarkerTexts(layout, *dirtyFromMs, viewEndMs_);
 }
 
 void THistoryChart::Redraw(int64_t fromMs, int64_t toMs) {
@@ -116,9 +113,9 @@ void THistoryChart::Redraw(int64_t fromMs, int64_t toMs) {
         stale_ = true;
         return;
     }
-    const THistoryLayout layout = Layout();
+    const THistoryLayout& layout = layout_;
     UpdateColumns(layout, Scale().Column(fromMs), Scale().Column(toMs));
-    UpdateMarkerTexts(layout, fromMs);
+    UpdateMarkerTexts(layout, fromMs, toMs);
 }
 
 void THistoryChart::UpdateColumns(const THistoryLayout& layout, int64_t fromColumn,
@@ -131,11 +128,13 @@ void THistoryChart::UpdateColumns(const THistoryLayout& layout, int64_t fromColu
 }
 
 // A marker's text lies left of its line, over columns drawn before it came.
-void THistoryChart::UpdateMarkerTexts(const THistoryLayout& layout, int64_t fromMs) {
+void THistoryChart::UpdateMarkerTexts(const THistoryLayout& layout, int64_t fromMs,
+                                      int64_t toMs) {
     if (!history_)
         return;
     const auto& markers = history_->Markers();
-    for (size_t i = history_->FirstMarkerAtOrAfter(fromMs); i < markers.size(); ++i) {
+    for (size_t i = history_->FirstMarkerAtOrAfter(fromMs);
+         i < markers.size() && markers[i].timeMs <= toMs; ++i) {
         const int64_t x = XOf(layout, Scale().Column(markers[i].timeMs));
         if (x < layout.plot.left() || x > layout.plot.right())
             continue;
@@ -152,7 +151,18 @@ void THistoryChart::RefreshIfStale() {
 
 void THistoryChart::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
+    layout_ = THistoryLayout(size(), fontMetrics());
     update();
+}
+
+void THistoryChart::changeEvent(QEvent* event) {
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::FontChange) {
+        layout_ = THistoryLayout(size(), fontMetrics());
+        timeLabels_.clear();
+        markerTexts_.clear();
+        update();
+    }
 }
 
 void THistoryChart::showEvent(QShowEvent* event) {
@@ -189,7 +199,7 @@ bool THistoryChart::event(QEvent* event) {
 }
 
 QString THistoryChart::ToolTipAt(QPoint position) const {
-    const THistoryLayout layout = Layout();
+    const THistoryLayout& layout = layout_;
     if (!history_ || !layout.plot.contains(position))
         return {};
     const TColumnScale scale = Scale();

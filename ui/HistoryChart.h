@@ -8,9 +8,11 @@
 #include "ui/HistoryColumns.h"
 #include "ui/HistoryLayout.h"
 
+#include <QStaticText>
 #include <QWidget>
 
 #include <cstdint>
+#include <map>
 #include <optional>
 
 class QPainter;
@@ -35,7 +37,7 @@ class THistoryChart : public QWidget {
     // After the window was minimised: draws what was skipped.
     void RefreshIfStale();
 
-    THistoryLayout Layout() const;
+    const THistoryLayout& Layout() const { return layout_; }
     TColumnScale Scale() const;
     // The x of the time's column; nothing when it is outside the view.
     std::optional<int> ColumnX(int64_t unixMs) const;
@@ -52,6 +54,7 @@ class THistoryChart : public QWidget {
   protected:
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    void changeEvent(QEvent* event) override;
     void showEvent(QShowEvent* event) override;
     void wheelEvent(QWheelEvent* event) override;
     bool event(QEvent* event) override;
@@ -63,7 +66,7 @@ class THistoryChart : public QWidget {
     bool Drawable() const;
     int64_t XOf(const THistoryLayout& layout, int64_t column) const;
     void UpdateColumns(const THistoryLayout& layout, int64_t fromColumn, int64_t toColumn);
-    void UpdateMarkerTexts(const THistoryLayout& layout, int64_t fromMs);
+    void UpdateMarkerTexts(const THistoryLayout& layout, int64_t fromMs, int64_t toMs);
     QRect MarkerTextRect(const THistoryLayout& layout, const THistoryMarker& marker, int x) const;
     QString ToolTipAt(QPoint position) const;
 
@@ -71,7 +74,13 @@ class THistoryChart : public QWidget {
     void PaintColumns(QPainter& painter, const THistoryLayout& layout, int left, int right) const;
     void PaintTimeGrid(QPainter& painter, const THistoryLayout& layout, int left, int right) const;
     void PaintMarkers(QPainter& painter, const THistoryLayout& layout, const QRect& area) const;
+    const QStaticText& TimeLabel(int64_t unixMs) const;
+    const QStaticText& MarkerText(const THistoryMarker& marker) const;
 
+    // Measuring text is costly: the layout is worked out once per size and font.
+    THistoryLayout layout_;
+    mutable std::map<int64_t, QStaticText> timeLabels_;   // by the time each one shows
+    mutable std::map<uint64_t, QStaticText> markerTexts_; // by the marker's number
     const THistory* history_ = nullptr;
     int64_t spanMs_ = 60000;
     int64_t viewEndMs_ = 0;

@@ -25,6 +25,8 @@ int FixedHeight(const QFontMetrics& metrics) {
 
 THistoryLayout::THistoryLayout(QSize size, const QFontMetrics& metrics) {
     margin = std::max(64, metrics.horizontalAdvance(QStringLiteral("CVPP mA")) + 16);
+    timeLabelWidth = metrics.horizontalAdvance(QStringLiteral("00:00:00")) + 8;
+    lineHeight = metrics.height();
     const int width = std::max(1, size.width() - margin - kRightMargin);
     const int supplyHeight = std::max(kMinimumSupplyHeight, size.height() - FixedHeight(metrics));
     int y = kTop;

@@ -21,7 +21,9 @@ struct THistoryLayout {
     QRect current;
     std::array<QRect, 8> lanes;
     QRect timeAxis;
-    int margin = 0; // the width of the names and scales on the left
+    int margin = 0;         // the width of the names and scales on the left
+    int timeLabelWidth = 0; // room for one time of day under the axis
+    int lineHeight = 0;     // of the chart's text
 
     // The row of a value in a strip whose bottom row is 0 and top row is top; values
     // beyond either end are drawn on that end.

@@ -7,6 +7,7 @@
 #include <QDateTime>
 #include <QPaintEvent>
 #include <QPainter>
+#include <QStaticText>
 
 #include <algorithm>
 #include <array>
@@ -119,18 +120,29 @@ void PaintValueLines(QPainter& painter, const QRect& strip, double top, double s
 
 } // namespace
 
+// Elided and laid out once: a text is drawn again whenever the columns under it are.
+const QStaticText& THistoryChart::MarkerText(const THistoryMarker& marker) const {
+    auto found = markerTexts_.find(marker.number);
+    if (found == markerTexts_.end()) {
+        QStaticText text(fontMetrics().elidedText(marker.text, Qt::ElideRight, kMarkerTextMaxPx));
+        text.setTextFormat(Qt::PlainText);
+        text.prepare(QTransform(), font());
+        found = markerTexts_.emplace(marker.number, std::move(text)).first;
+    }
+    return found->second;
+}
+
 QRect THistoryChart::MarkerTextRect(const THistoryLayout& layout, const THistoryMarker& marker,
                                     int x) const {
-    const QFontMetrics metrics = fontMetrics();
-    const int width = std::min(metrics.horizontalAdvance(marker.text), kMarkerTextMaxPx) + 10;
+    const auto width = static_cast<int>(std::ceil(MarkerText(marker).size().width())) + 8;
     const int row = static_cast<int>(marker.number % kMarkerTextRows);
-    const int height = metrics.height() + 2;
+    const int height = layout.lineHeight + 2;
     return QRect(x - 2 - width, layout.supplies.top() + 2 + row * (height + 2), width, height);
 }
 
 void THistoryChart::paintEvent(QPaintEvent* event) {
     QPainter painter(this);
-    const THistoryLayout layout = Layout();
+    const THistoryLayout& layout = layout_;
     for (const QRect& rect : event->region()) {
         painter.setClipRect(rect);
         const QRect area = rect.intersected(layout.plot);
@@ -230,31 +242,54 @@ void THistoryChart::PaintTimeGrid(QPainter& painter, const THistoryLayout& layou
                                   int right) const {
     const TColumnScale scale = Scale();
     const int64_t last = LastColumn();
-    const QFontMetrics metrics = fontMetrics();
-    const int labelWidth = metrics.horizontalAdvance(QStringLiteral("00:00:00")) + 8;
+    const int labelWidth = layout.timeLabelWidth;
     const int64_t interval = TickIntervalMs(spanMs_);
     const auto intervalMs = static_cast<double>(interval);
     // Ticks fall on whole seconds and minutes of the local time.
     const double offsetMs = QDateTime::fromMSecsSinceEpoch(viewEndMs_).offsetFromUtc() * 1000.0;
-    const double fromMs = scale.StartMs(ColumnAt(layout, last, left - labelWidth));
-    const double toMs = scale.StartMs(ColumnAt(layout, last, right + labelWidth) + 1);
+    // The ticks whose grid line or label reaches into left..right.
+    const double fromMs = scale.StartMs(ColumnAt(layout, last, left - labelWidth / 2 - 1));
+    const double toMs = scale.StartMs(ColumnAt(layout, last, right + labelWidth / 2 + 1) + 1);
     const auto first = static_cast<int64_t>(std::floor((fromMs + offsetMs) / intervalMs));
     const auto lastTick = static_cast<int64_t>(std::ceil((toMs + offsetMs) / intervalMs));
     painter.setPen(kText);
     for (int64_t tick = first; tick <= lastTick; ++tick) {
         const int64_t time = tick * interval - static_cast<int64_t>(offsetMs);
         const auto x = static_cast<int>(XOf(layout, scale.Column(time)));
-        for (const QRect* strip : {&layout.supplies, &layout.current})
-            painter.fillRect(QRect(x, strip->top() + 1, 1, strip->height() - 2), kGrid);
-        painter.fillRect(QRect(x, layout.lanes.front().top(), 1,
-                               layout.lanes.back().bottom() - layout.lanes.front().top()),
-                         kGrid);
-        painter.fillRect(QRect(x, layout.timeAxis.top(), 1, 4), kFrame);
-        painter.drawText(QRect(x - labelWidth / 2, layout.timeAxis.top() + 4, labelWidth,
-                               layout.timeAxis.height() - 4),
-                         Qt::AlignHCenter | Qt::AlignTop,
-                         QDateTime::fromMSecsSinceEpoch(time).toString(QStringLiteral("HH:mm:ss")));
+        if (x >= left && x <= right) {
+            for (const QRect* strip : {&layout.supplies, &layout.current})
+                painter.fillRect(QRect(x, strip->top() + 1, 1, strip->height() - 2), kGrid);
+            painter.fillRect(QRect(x, layout.lanes.front().top(), 1,
+                                   layout.lanes.back().bottom() - layout.lanes.front().top()),
+                             kGrid);
+            painter.fillRect(QRect(x, layout.timeAxis.top(), 1, 4), kFrame);
+        }
+        const int labelLeft = x - labelWidth / 2;
+        if (labelLeft > right || labelLeft + labelWidth <= left)
+            continue;
+        const QStaticText& text = TimeLabel(time);
+        const auto textWidth = static_cast<int>(std::lround(text.size().width()));
+        painter.drawStaticText(QPoint(x - textWidth / 2, layout.timeAxis.top() + 4), text);
     }
+}
+
+// Laid out once: a label is drawn again at every step of the view while it is near
+// the edge that moves.
+const QStaticText& THistoryChart::TimeLabel(int64_t unixMs) const {
+    constexpr size_t kKeptLabels = 64;
+    auto found = timeLabels_.find(unixMs);
+    if (found == timeLabels_.end()) {
+        found = timeLabels_
+                    .emplace(unixMs, QStaticText(QDateTime::fromMSecsSinceEpoch(unixMs).toString(
+                                         QStringLiteral("HH:mm:ss"))))
+                    .first;
+        found->second.prepare(QTransform(), font());
+        found->second.setTextFormat(Qt::PlainText);
+    }
+    const QStaticText& text = found->second;
+    while (timeLabels_.size() > kKeptLabels && timeLabels_.begin()->first != unixMs)
+        timeLabels_.erase(timeLabels_.begin());
+    return text;
 }
 
 void THistoryChart::PaintMarkers(QPainter& painter, const THistoryLayout& layout,
@@ -266,7 +301,6 @@ void THistoryChart::PaintMarkers(QPainter& painter, const THistoryLayout& layout
     const auto& markers = history_->Markers();
     const double fromMs = scale.StartMs(ColumnAt(layout, last, area.left()));
     const int64_t toColumn = ColumnAt(layout, last, area.right() + kMarkerTextMaxPx + 10);
-    const QFontMetrics metrics = fontMetrics();
     const int top = layout.supplies.top();
     const int bottom = layout.lanes.back().bottom();
     std::vector<std::pair<int, const THistoryMarker*>> shown;
@@ -275,17 +309,24 @@ void THistoryChart::PaintMarkers(QPainter& painter, const THistoryLayout& layout
         const auto x = static_cast<int>(XOf(layout, scale.Column(markers[i].timeMs)));
         const QColor& colour = markers[i].kind == THistoryMarkerKind::Fault ? kFault
                                                                            : kOperatorChange;
-        painter.fillRect(QRect(x, top, 1, bottom - top + 1), colour);
+        if (x >= area.left() && x <= area.right())
+            painter.fillRect(QRect(x, top, 1, bottom - top + 1), colour);
         shown.emplace_back(x, &markers[i]);
     }
     for (const auto& [x, marker] : shown) {
-        const QColor& colour =
-            marker->kind == THistoryMarkerKind::Fault ? kFault : kOperatorChange;
         const QRect box = MarkerTextRect(layout, *marker, x);
+        if (!box.intersects(area))
+            continue;
         painter.fillRect(box, kBackground);
-        painter.setPen(colour);
+        painter.setPen(marker->kind == THistoryMarkerKind::Fault ? kFault : kOperatorChange);
         painter.drawRect(box.adjusted(0, 0, -1, -1));
-        painter.drawText(box.adjusted(4, 1, -4, -1), Qt::AlignLeft | Qt::AlignVCenter,
-                         metrics.elidedText(marker->text, Qt::ElideRight, box.width() - 8));
+        const QStaticText& text = MarkerText(*marker);
+        const auto textHeight = static_cast<int>(std::lround(text.size().height()));
+        painter.drawStaticText(QPoint(box.left() + 4, box.top() + (box.height() - textHeight) / 2),
+                               text);
     }
+    // Texts of markers the history no longer holds are not needed again.
+    while (!markerTexts_.empty() && !markers.empty() &&
+           markerTexts_.begin()->first < markers.front().number)
+        markerTexts_.erase(markerTexts_.begin());
 }
