@@ -37,8 +37,13 @@ TFeedReading FeedReading(int64_t poll) {
         r.vppVolts = kOff;
         r.cvppMilliamps = kOff;
     }
-    const bool levels[8] = {Bit(poll, 10),   Bit(poll, 37), Bit(poll, 3), true,
-                            false,           Bit(poll, 5),  ((poll * 2654435761) >> 7) % 3 == 0,
+    const bool levels[8] = {Bit(poll, 10),
+                            Bit(poll, 37),
+                            Bit(poll, 3),
+                            true,
+                            false,
+                            Bit(poll, 5),
+                            ((poll * 2654435761) >> 7) % 3 == 0,
                             Bit(poll, 120)};
     for (int pin = 0; pin < 8; ++pin)
         r.status.pinLevels = static_cast<uint8_t>(r.status.pinLevels | (levels[pin] << pin));

@@ -13,9 +13,10 @@ int main(int argc, char* argv[]) {
     if (seconds < 1)
         Fail("seconds must be at least 1");
     const TIdleRun run = MeasureIdle(TesterProgram(), {}, seconds, "idle");
-    const bool met = PrintResult({"Idle polling: tester CPU time / wall time",
-                                  Figure(run.cpuMs, 1, "ms CPU"), Figure(run.wallMs / 1000, 2, "s wall"),
-                                  run.cpuMs / run.wallMs, TGoal::AtMost, 0.01, true});
+    const bool met =
+        PrintResult({"Idle polling: tester CPU time / wall time", Figure(run.cpuMs, 1, "ms CPU"),
+                     Figure(run.wallMs / 1000, 2, "s wall"), run.cpuMs / run.wallMs, TGoal::AtMost,
+                     0.01, true});
     std::fprintf(stderr, "%d status polls in the measured stretch\n", run.polls);
     return ExitStatus(met);
 }

@@ -44,8 +44,10 @@ int main(int argc, char* argv[]) {
 
     bool met = true;
     for (const auto& [run, name] :
-         {std::pair{&longSpan, "Idle polling, History window open, 10 min span: CPU time / wall time"},
-          std::pair{&shortSpan, "Idle polling, History window open, 10 s span: CPU time / wall time"}})
+         {std::pair{&longSpan,
+                    "Idle polling, History window open, 10 min span: CPU time / wall time"},
+          std::pair{&shortSpan,
+                    "Idle polling, History window open, 10 s span: CPU time / wall time"}})
         met &= PrintResult({name, Figure(run->cpuMs, 1, "ms CPU"),
                             Figure(run->wallMs / 1000, 2, "s wall"), run->cpuMs / run->wallMs,
                             TGoal::AtMost, 0.02, true});

@@ -11,10 +11,10 @@ out=${1:-$root/docs/history.png}
 span=${2:-120000}
 
 work=$(mktemp -d)
-xvfb=
+private_display_pid=
 tester=
 cleanup() {
-    for pid in $tester $xvfb; do
+    for pid in $tester $private_display_pid; do
         kill "$pid" 2>/dev/null || true
         wait "$pid" 2>/dev/null || true
     done
@@ -22,15 +22,9 @@ cleanup() {
 }
 trap cleanup EXIT
 
-# A display number nobody else uses, chosen by the server itself.
-Xvfb -displayfd 3 -screen 0 1280x1024x24 -dpi 96 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
-xvfb=$!
-for _ in $(seq 100); do
-    [[ -s $work/display ]] && break
-    sleep 0.05
-done
-[[ -s $work/display ]] || { echo "Xvfb did not start" >&2; exit 1; }
-export DISPLAY=:$(head -n1 "$work/display")
+# shellcheck source=tools/private_display.sh
+source "$root/tools/private_display.sh"
+start_private_display "$work"
 
 QT_QPA_PLATFORM=xcb LD_LIBRARY_PATH="$build/sim" "$build/bench/bench_history_tester" --history "$span" &
 tester=$!

@@ -60,22 +60,31 @@ size_t THistory::FirstMarkerAtOrAfter(int64_t unixMs) const {
         markers_.begin());
 }
 
+namespace {
+template <typename TPick>
+std::optional<int64_t> EitherOf(std::optional<int64_t> a, std::optional<int64_t> b, TPick pick) {
+    if (!a || !b)
+        return a ? a : b;
+    return pick(*a, *b);
+}
+
+template <typename TItems> std::optional<int64_t> FrontTime(const TItems& items) {
+    return items.empty() ? std::nullopt : std::optional<int64_t>(items.front().timeMs);
+}
+
+template <typename TItems> std::optional<int64_t> BackTime(const TItems& items) {
+    return items.empty() ? std::nullopt : std::optional<int64_t>(items.back().timeMs);
+}
+} // namespace
+
 std::optional<int64_t> THistory::NewestTime() const {
-    std::optional<int64_t> newest;
-    if (!samples_.empty())
-        newest = samples_.back().timeMs;
-    if (!markers_.empty())
-        newest = std::max(newest.value_or(markers_.back().timeMs), markers_.back().timeMs);
-    return newest;
+    return EitherOf(BackTime(samples_), BackTime(markers_),
+                    [](int64_t a, int64_t b) { return std::max(a, b); });
 }
 
 std::optional<int64_t> THistory::OldestTime() const {
-    std::optional<int64_t> oldest;
-    if (!samples_.empty())
-        oldest = samples_.front().timeMs;
-    if (!markers_.empty())
-        oldest = std::min(oldest.value_or(markers_.front().timeMs), markers_.front().timeMs);
-    return oldest;
+    return EitherOf(FrontTime(samples_), FrontTime(markers_),
+                    [](int64_t a, int64_t b) { return std::min(a, b); });
 }
 
 void THistory::DropOld() {

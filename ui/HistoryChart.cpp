@@ -47,8 +47,7 @@ QString SampleText(const THistorySample& sample) {
 }
 } // namespace
 
-THistoryChart::THistoryChart(QWidget* parent)
-    : QWidget(parent), layout_(size(), fontMetrics()) {
+THistoryChart::THistoryChart(QWidget* parent) : QWidget(parent), layout_(size(), fontMetrics()) {
     // Every pixel is painted, so what is drawn can be scrolled rather than drawn again.
     setAttribute(Qt::WA_OpaquePaintEvent);
     setMouseTracking(true);
@@ -128,8 +127,7 @@ void THistoryChart::UpdateColumns(const THistoryLayout& layout, int64_t fromColu
 }
 
 // A marker's text lies left of its line, over columns drawn before it came.
-void THistoryChart::UpdateMarkerTexts(const THistoryLayout& layout, int64_t fromMs,
-                                      int64_t toMs) {
+void THistoryChart::UpdateMarkerTexts(const THistoryLayout& layout, int64_t fromMs, int64_t toMs) {
     if (!history_)
         return;
     const auto& markers = history_->Markers();

@@ -14,12 +14,12 @@ int64_t TColumnScale::Column(int64_t unixMs) const {
 TColumnWalk::TColumnWalk(const std::deque<THistorySample>& samples, const TColumnScale& scale,
                          int64_t firstColumn)
     : samples_(samples), scale_(scale), column_(firstColumn) {
-    index_ = static_cast<size_t>(
-        std::partition_point(samples.begin(), samples.end(),
-                             [&](const THistorySample& s) {
-                                 return scale.Column(s.timeMs) < firstColumn;
-                             }) -
-        samples.begin());
+    index_ =
+        static_cast<size_t>(std::partition_point(samples.begin(), samples.end(),
+                                                 [&](const THistorySample& s) {
+                                                     return scale.Column(s.timeMs) < firstColumn;
+                                                 }) -
+                            samples.begin());
 }
 
 TColumnSamples TColumnWalk::Next() {

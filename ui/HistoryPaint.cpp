@@ -100,7 +100,7 @@ void AddSeriesColumn(TMarks& marks, const QRect& strip, double top, int x,
 
 // Between two labelled times: the first of these that leaves room for about six labels.
 int64_t TickIntervalMs(int64_t spanMs) {
-    constexpr std::array<int64_t, 10> kIntervals{1000,  2000,  5000,   10000,  15000,
+    constexpr std::array<int64_t, 10> kIntervals{1000,  2000,  5000,  10000,  15000,
                                                  20000, 30000, 60000, 120000, 300000};
     for (const int64_t interval : kIntervals)
         if (interval * 6 >= spanMs)
@@ -157,9 +157,9 @@ void THistoryChart::paintEvent(QPaintEvent* event) {
         PaintValueLines(painter, layout.current, kCurrentMilliampsTop, kCurrentGridMilliamps,
                         area.left(), area.right());
         for (const QRect& lane : layout.lanes)
-            painter.fillRect(QRect(QPoint(area.left(), lane.bottom()),
-                                   QPoint(area.right(), lane.bottom())),
-                             kGrid);
+            painter.fillRect(
+                QRect(QPoint(area.left(), lane.bottom()), QPoint(area.right(), lane.bottom())),
+                kGrid);
         PaintTimeGrid(painter, layout, area.left(), area.right());
         PaintColumns(painter, layout, area.left(), area.right());
         PaintMarkers(painter, layout, area);
@@ -307,8 +307,8 @@ void THistoryChart::PaintMarkers(QPainter& painter, const THistoryLayout& layout
     for (size_t i = history_->FirstMarkerAtOrAfter(static_cast<int64_t>(std::floor(fromMs)));
          i < markers.size() && scale.Column(markers[i].timeMs) <= toColumn; ++i) {
         const auto x = static_cast<int>(XOf(layout, scale.Column(markers[i].timeMs)));
-        const QColor& colour = markers[i].kind == THistoryMarkerKind::Fault ? kFault
-                                                                           : kOperatorChange;
+        const QColor& colour =
+            markers[i].kind == THistoryMarkerKind::Fault ? kFault : kOperatorChange;
         if (x >= area.left() && x <= area.right())
             painter.fillRect(QRect(x, top, 1, bottom - top + 1), colour);
         shown.emplace_back(x, &markers[i]);

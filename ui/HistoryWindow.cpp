@@ -81,13 +81,11 @@ void THistoryWindow::AddReading(int64_t unixMs, const TStatusReply& status, floa
     const std::optional<int64_t> oldest = history_.OldestTime();
     const auto& samples = history_.Samples();
     // The line from the newest sample to this one is drawn anew.
-    const int64_t previous = samples.empty() || status.isFaultReport ? unixMs
-                                                                      : samples.back().timeMs;
+    const int64_t previous =
+        samples.empty() || status.isFaultReport ? unixMs : samples.back().timeMs;
     history_.AddReading(unixMs, status, vddVolts, vppVolts, cvppMilliamps, shownPinsMask);
-    if (previous > unixMs) // the wall clock was set back: the history started again
-        chart_->ShowUntil(*history_.NewestTime(), std::nullopt);
-    else
-        AfterAdding(oldest, previous);
+    // Earlier than the newest: the wall clock was set back and the history started again.
+    AfterAdding(oldest, previous > unixMs ? std::nullopt : std::optional<int64_t>(previous));
 }
 
 void THistoryWindow::AddMarker(int64_t unixMs, THistoryMarkerKind kind, const QString& text) {
@@ -97,7 +95,7 @@ void THistoryWindow::AddMarker(int64_t unixMs, THistoryMarkerKind kind, const QS
 }
 
 void THistoryWindow::AfterAdding(const std::optional<int64_t>& oldestBefore,
-                                 int64_t dirtyFromMs) {
+                                 const std::optional<int64_t>& dirtyFromMs) {
     if (paused_)
         return;
     const std::optional<int64_t> newest = history_.NewestTime();
@@ -105,7 +103,7 @@ void THistoryWindow::AfterAdding(const std::optional<int64_t>& oldestBefore,
         return;
     chart_->ShowUntil(*newest, dirtyFromMs);
     const std::optional<int64_t> oldest = history_.OldestTime();
-    if (oldestBefore && oldest && *oldest != *oldestBefore)
+    if (dirtyFromMs && oldestBefore && oldest && *oldest != *oldestBefore)
         chart_->Redraw(*oldestBefore, *oldest);
 }
 

@@ -14,6 +14,8 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
+#include <utility>
 
 class QLabel;
 class QPushButton;
@@ -37,8 +39,8 @@ class THistoryWindow : public QWidget {
     // shownPinsMask bit n set when pin n's level is shown (the tester neither drives it
     // nor runs waves), in the order D, C, I, L, P, R, S, T. A fault report becomes a
     // fault marker naming every fault it reports.
-    void AddReading(int64_t unixMs, const TStatusReply& status, float vddVolts,
-                    float vppVolts, float cvppMilliamps, uint8_t shownPinsMask);
+    void AddReading(int64_t unixMs, const TStatusReply& status, float vddVolts, float vppVolts,
+                    float cvppMilliamps, uint8_t shownPinsMask);
     // A fault, or a change the operator made ("VDD on", "VPP 12 V", "pin D driven to 1").
     void AddMarker(int64_t unixMs, THistoryMarkerKind kind, const QString& text);
 
@@ -65,7 +67,9 @@ class THistoryWindow : public QWidget {
 
   private:
     void SetSpan(size_t span);
-    void AfterAdding(const std::optional<int64_t>& oldestBefore, int64_t dirtyFromMs);
+    // Moves the view on and draws the columns from dirtyFromMs on; everything without it.
+    void AfterAdding(const std::optional<int64_t>& oldestBefore,
+                     const std::optional<int64_t>& dirtyFromMs);
     // While paused: the earliest and latest right edge the view can have.
     std::pair<int64_t, int64_t> EndRange() const;
     void ShowHeldEnd(int64_t endMs);

@@ -178,8 +178,8 @@ TEST(UiHistory, MarkersInTimeOrderWithTheirNumbers) {
     history.AddMarker(kStart + 1200, THistoryMarkerKind::Fault, "VDD overcurrent");
     history.AddMarker(kStart + 500, THistoryMarkerKind::OperatorChange, "pin D driven to 1");
     history.AddMarker(kStart + 900, THistoryMarkerKind::OperatorChange, "VPP 12 V");
-    EXPECT_EQ(MarkerTexts(history), (std::vector<QString>{"pin D driven to 1", "VDD on", "VPP 12 V",
-                                                          "VDD overcurrent"}));
+    EXPECT_EQ(MarkerTexts(history),
+              (std::vector<QString>{"pin D driven to 1", "VDD on", "VPP 12 V", "VDD overcurrent"}));
     std::vector<uint64_t> numbers;
     for (const THistoryMarker& m : history.Markers())
         numbers.push_back(m.number);
@@ -230,8 +230,8 @@ TEST(UiHistory, FindsSamplesByTime) {
     EXPECT_EQ(history.FirstSampleAtOrAfter(kStart), 0u);
     for (int64_t t : {0, 100, 100, 250})
         AddPlainSample(history, kStart + t);
-    const std::pair<int64_t, size_t> cases[] = {
-        {-1, 0}, {0, 0}, {1, 1}, {100, 1}, {101, 3}, {250, 3}, {251, 4}};
+    const std::pair<int64_t, size_t> cases[] = {{-1, 0},  {0, 0},   {1, 1},  {100, 1},
+                                                {101, 3}, {250, 3}, {251, 4}};
     for (const auto& [t, index] : cases)
         EXPECT_EQ(history.FirstSampleAtOrAfter(kStart + t), index) << "at +" << t;
     EXPECT_EQ(history.NewestTime(), kStart + 250);

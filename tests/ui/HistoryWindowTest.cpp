@@ -130,6 +130,17 @@ class UiHistoryWindow : public ::testing::Test {
     static int ValueY(const QRect& strip, double value, double top) {
         return THistoryLayout::ValueY(strip, value, top);
     }
+    // The chart's paints while the polls from..to are read, VDD 3.3 V and every pin low.
+    std::vector<QRegion> PaintsWhileReading(int fromPoll, int toPoll) {
+        TPaintRecorder recorder;
+        Chart().installEventFilter(&recorder);
+        for (int poll = fromPoll; poll < toPoll; ++poll) {
+            Read(kStart + poll * 100, kDLowVddHigh, false, kAllButC);
+            Settle();
+        }
+        Chart().removeEventFilter(&recorder);
+        return recorder.regions;
+    }
     QString ToolTipAt(QPoint position) {
         QHelpEvent help(QEvent::ToolTip, position, Chart().mapToGlobal(position));
         QCoreApplication::sendEvent(&Chart(), &help);
@@ -230,8 +241,7 @@ TEST_F(UiHistoryWindow, LanesAndSeriesDrawnWhereTheReadingsSay) {
         {"the fault across the supplies", X(15000), ValueY(layout.supplies, 1, 21), kFaultColour},
     };
     for (const TPixel& p : pixels)
-        EXPECT_EQ(QColor(image.pixel(p.x, p.y)), p.colour)
-            << p.what << " at " << p.x << "," << p.y;
+        EXPECT_EQ(QColor(image.pixel(p.x, p.y)), p.colour) << p.what << " at " << p.x << "," << p.y;
     // The line of VPP ends with the last reading before it went off.
     EXPECT_EQ(QColor(image.pixel(X(9900), ValueY(layout.supplies, 12, 21))), kVppColour);
     EXPECT_EQ(QColor(image.pixel(X(9900) + 5, ValueY(layout.supplies, 12, 21))), kWhite);
@@ -350,8 +360,8 @@ TEST_F(UiHistoryWindow, ZoomFromTenSecondsToTenMinutes) {
     EXPECT_EQ(Window().SpanMs(), 10000);
     // Ctrl and the wheel turned down: longer spans, to the end of the range.
     QWheelEvent wheel(QPointF(100, 100), Chart().mapToGlobal(QPointF(100, 100)), QPoint(),
-                      QPoint(0, -120 * 9), Qt::NoButton, Qt::ControlModifier,
-                      Qt::NoScrollPhase, false);
+                      QPoint(0, -120 * 9), Qt::NoButton, Qt::ControlModifier, Qt::NoScrollPhase,
+                      false);
     QCoreApplication::sendEvent(&Chart(), &wheel);
     EXPECT_EQ(Window().SpanMs(), 600000);
     EXPECT_EQ(label->text(), QStringLiteral("Span: 10 min"));
@@ -411,13 +421,9 @@ TEST_F(UiHistoryWindow, NothingDrawnWhileHidden) {
     ReadScript();
     Settle();
     Window().hide();
+    EXPECT_TRUE(PaintsWhileReading(280, 330).empty());
     TPaintRecorder recorder;
     Chart().installEventFilter(&recorder);
-    for (int poll = 280; poll < 330; ++poll) {
-        Read(kStart + poll * 100, kDLowVddHigh, false, kAllButC);
-        Settle();
-    }
-    EXPECT_TRUE(recorder.regions.empty());
     Show();
     Chart().removeEventFilter(&recorder);
     EXPECT_FALSE(recorder.regions.empty());
@@ -433,19 +439,46 @@ TEST_F(UiHistoryWindow, NothingDrawnWhileMinimisedAndAllOfItAfter) {
     Window().showMinimized();
     Settle();
     ASSERT_TRUE(Window().isMinimized());
+    EXPECT_TRUE(PaintsWhileReading(280, 330).empty());
     TPaintRecorder recorder;
     Chart().installEventFilter(&recorder);
-    for (int poll = 280; poll < 330; ++poll) {
-        Read(kStart + poll * 100, kDLowVddHigh, false, kAllButC);
-        Settle();
-    }
-    EXPECT_TRUE(recorder.regions.empty());
     Window().showNormal();
     Settle();
     Chart().removeEventFilter(&recorder);
     ASSERT_FALSE(recorder.regions.empty());
     EXPECT_EQ(recorder.regions.back().boundingRect(), Chart().rect());
     EXPECT_EQ(OnScreen(), Grab());
+}
+
+TEST_F(UiHistoryWindow, ClockSetBackStartsTheChartAgainUnlessPaused) {
+    Show();
+    SetSpan(30000);
+    ReadScript();
+    Settle();
+    Window().SetPaused(true);
+    const QImage held = Grab();
+    Read(kStart - 3'600'000, kDHighVddLow, true, kAllButC);
+    Settle();
+    EXPECT_EQ(Window().ViewEndMs(), kStart + 27900);
+    EXPECT_EQ(OnScreen(), held);
+    EXPECT_EQ(Window().History().Samples().size(), 1u);
+
+    Window().SetPaused(false);
+    Read(kStart - 3'599'900, kDLowVddHigh, true, kAllButC);
+    Settle();
+    EXPECT_EQ(Window().ViewEndMs(), kStart - 3'599'900);
+    // Two seconds back: what was drawn must not be scrolled and kept.
+    Read(kStart - 3'602'000, kDLowVddHigh, true, kAllButC);
+    Settle();
+    EXPECT_EQ(Window().ViewEndMs(), kStart - 3'602'000);
+    EXPECT_EQ(Window().History().Samples().size(), 1u);
+    const QImage image = OnScreen();
+    EXPECT_EQ(image, Grab());
+    // Only the one reading is left: VDD at the right edge, nothing before it.
+    const THistoryLayout& layout = Chart().Layout();
+    const int vddY = ValueY(layout.supplies, 3.3, 21);
+    EXPECT_EQ(QColor(image.pixel(layout.plot.right(), vddY)), kVddColour);
+    EXPECT_EQ(QColor(image.pixel(layout.plot.right() - 20, vddY)), kWhite);
 }
 
 TEST_F(UiHistoryWindow, KeepsTenMinutesOfPolls) {
