@@ -20,6 +20,12 @@ std::string Figure(double value, int decimals, const char* unit) {
 }
 
 bool PrintResult(const TBenchResult& r) {
+    if (r.goal == TGoal::None) {
+        std::printf("| %s | %s | %s | %.3g | (none) | |\n", r.name.c_str(), r.numerator.c_str(),
+                    r.denominator.c_str(), r.ratio);
+        std::fflush(stdout);
+        return true;
+    }
     const bool met = r.goal == TGoal::AtMost ? r.ratio <= r.limit : r.ratio >= r.limit;
     const double scale = r.percent ? 100 : 1;
     const char* unit = r.percent ? " %" : "";

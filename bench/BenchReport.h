@@ -6,7 +6,8 @@
 
 double Median(std::vector<double> values);
 
-enum class TGoal { AtMost, AtLeast };
+// None: a figure reported for comparison, with no goal of its own.
+enum class TGoal { AtMost, AtLeast, None };
 
 struct TBenchResult {
     std::string name;
@@ -19,7 +20,7 @@ struct TBenchResult {
 };
 
 // Prints "| name | numerator | denominator | ratio | goal | met |" on standard output
-// and returns whether the goal is met.
+// and returns whether the goal is met (always, when there is none).
 bool PrintResult(const TBenchResult& result);
 
 // A figure with a fixed number of decimals and its unit ("11.92 ms").

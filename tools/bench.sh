@@ -8,32 +8,26 @@ set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=$root/build-bench
 benches=(bench_bringup bench_usb_bringup_d2xx bench_usb_bringup_libftdi bench_waves bench_idle_cpu
-         bench_startup bench_cli_shell bench_selftest)
+         bench_idle_cpu_history bench_startup bench_cli_shell bench_selftest)
 
 if [[ ${1:-} != --no-build ]]; then
     (cd "$root" && cmake --preset bench >/dev/null && cmake --build --preset bench -j "$(nproc)" >/dev/null)
 fi
 
 work=$(mktemp -d)
-xvfb=
+private_display_pid=
 cleanup() {
-    if [[ -n $xvfb ]]; then
-        kill "$xvfb" 2>/dev/null || true
-        wait "$xvfb" 2>/dev/null || true
+    if [[ -n $private_display_pid ]]; then
+        kill "$private_display_pid" 2>/dev/null || true
+        wait "$private_display_pid" 2>/dev/null || true
     fi
     rm -rf "$work"
 }
 trap cleanup EXIT
 
-# A display number nobody else uses, chosen by the server itself.
-Xvfb -displayfd 3 -screen 0 1280x1024x24 -dpi 96 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
-xvfb=$!
-for _ in $(seq 100); do
-    [[ -s $work/display ]] && break
-    sleep 0.05
-done
-[[ -s $work/display ]] || { echo "Xvfb did not start" >&2; cat "$work/xvfb.log" >&2; exit 2; }
-export DISPLAY=:$(head -n1 "$work/display")
+# shellcheck source=tools/private_display.sh
+source "$root/tools/private_display.sh"
+start_private_display "$work" || exit 2
 export QT_QPA_PLATFORM=xcb
 export XDG_RUNTIME_DIR=$work/runtime
 mkdir -m 0700 "$XDG_RUNTIME_DIR"

@@ -42,8 +42,11 @@ void TForm1::BuildMenuBar() {
     quit->setObjectName(QStringLiteral("ActionQuit"));
     quit->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
 
-    viewMenu_ = menuBar_->addMenu(QStringLiteral("&View"));
-    QAction* log = viewMenu_->addAction(QStringLiteral("&Event log"), this, &TForm1::ShowEventLog);
+    QMenu* view = menuBar_->addMenu(QStringLiteral("&View"));
+    QAction* history = view->addAction(QStringLiteral("&History"), this, &TForm1::ShowHistory);
+    history->setObjectName(QStringLiteral("ActionHistory"));
+    history->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_H));
+    QAction* log = view->addAction(QStringLiteral("&Event log"), this, &TForm1::ShowEventLog);
     log->setObjectName(QStringLiteral("ActionEventLog"));
     log->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_L));
 

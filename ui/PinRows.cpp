@@ -20,3 +20,14 @@ std::array<TPinRow, kPinCount> PinRows(const Ui::TForm1& ui) {
 QString PinCaption(const TPinRow& row) {
     return QStringLiteral("Pin %1:").arg(QChar::fromLatin1(row.letter));
 }
+
+uint8_t ShownPinLevels(const Ui::TForm1& ui) {
+    if (ui.CheckWaves->isChecked())
+        return 0;
+    uint8_t shown = 0;
+    const auto rows = PinRows(ui);
+    for (int pin = 0; pin < kPinCount; ++pin)
+        if (rows[pin].level->currentIndex() == 0)
+            shown = static_cast<uint8_t>(shown | (1u << pin));
+    return shown;
+}

@@ -3,6 +3,7 @@
 #include "link/BenchRules.h"
 
 #include <array>
+#include <cstdint>
 
 class QComboBox;
 class QString;
@@ -24,3 +25,5 @@ struct TPinRow {
 std::array<TPinRow, kPinCount> PinRows(const Ui::TForm1& ui);
 // The row's label with no level shown ("Pin D:").
 QString PinCaption(const TPinRow& row);
+// Bit n set when pin n's read level is shown: the tester does not drive it and no waves run.
+uint8_t ShownPinLevels(const Ui::TForm1& ui);

@@ -63,11 +63,10 @@ void TForm1::ShowStatusReply(const TStatusReply& status) {
         ++errorDisplayCounter_;
 
     const auto rows = PinRows(ui);
-    const bool waves = ui.CheckWaves->isChecked();
+    const uint8_t shown = ShownPinLevels(ui);
     for (int pin = 0; pin < kPinCount; ++pin) {
         QString text = PinCaption(rows[pin]);
-        // A level is shown only for a pin the tester does not drive.
-        if (rows[pin].level->currentIndex() == 0 && !waves)
+        if ((shown >> pin) & 1)
             text += status.PinHigh(pin) ? QStringLiteral(" 1") : QStringLiteral(" 0");
         rows[pin].label->setText(text);
     }

@@ -126,6 +126,7 @@ TForm1::TForm1(TTesterOptions options, QWidget* parent)
     SetMessageWindow(this);
     eventLog_ = new TEventLog(events_, EventLogPath(), this);
     recorder_ = new TReadingRecorder(events_, this);
+    FollowWithHistory();
     // Shown once the poll tick that found the failure has returned: a modal box inside
     // the tick would run further ticks under it.
     connect(recorder_, &TReadingRecorder::Failed, this, [this](const QString& text) {

@@ -29,6 +29,7 @@ class QMenuBar;
 class QTimer;
 class TEventLog;
 class TEventLogWindow;
+class THistoryWindow;
 class TReadingRecorder;
 class TSelfTestDialog;
 
@@ -91,17 +92,18 @@ public:
     // their layout positions.
     QRect ClientArea() const;
     QMenuBar* MenuBar() const { return menuBar_; }
-    // Where another view of the programmer adds its entry (with its own shortcut).
-    QMenu* ViewMenu() const { return viewMenu_; }
 
     // What happens in the window, for every view that follows it.
     TEventFeed& Events() { return events_; }
     const TEventLog& EventLog() const { return *eventLog_; }
     TReadingRecorder& Recorder() { return *recorder_; }
+    // The History window, which follows the feed from the start, shown or not.
+    THistoryWindow& History() { return *history_; }
 
     // The menu's commands.
     void RecordReadings();   // File > Record readings...
     void StopRecording();    // File > Stop recording
+    THistoryWindow* ShowHistory();   // View > History
     TEventLogWindow* ShowEventLog(); // View > Event log
     void RunSelfTestDialog(); // Tools > Self-test...
     QDialog* ShowAbout();     // Help > About
@@ -130,6 +132,8 @@ private:
     // MenuBar.cpp: the menu above the layout, which moves down by the bar's height.
     void BuildMenuBar();
     void UpdateRecordingActions();
+    // WindowHistory.cpp
+    void FollowWithHistory();
     // WindowEvents.cpp: what the feed hears, and from where.
     TWindowSettings WindowSettings() const;
     void ConnectEventObservers(bool afterHandlers);
@@ -157,6 +161,7 @@ private:
     TEventLog* eventLog_ = nullptr;
     TReadingRecorder* recorder_ = nullptr;
     QPointer<TEventLogWindow> eventLogWindow_;
+    THistoryWindow* history_ = nullptr;
     // Per signal being delivered to a handler: whether it began an operator's action,
     // and whether it started a wave loop.
     struct TObservedFrame {
@@ -170,7 +175,6 @@ private:
     std::optional<TLinkFailure> linkFailure_;
 
     QMenuBar* menuBar_ = nullptr;
-    QMenu* viewMenu_ = nullptr;
     QAction* recordAction_ = nullptr;
     QAction* stopRecordingAction_ = nullptr;
     QPointer<TSelfTestDialog> selfTestDialog_;

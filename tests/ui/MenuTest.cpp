@@ -56,7 +56,7 @@ TEST_F(UiMenu, MenusCommandsAndKeys) {
     ASSERT_EQ(menus.size(), 4u);
     const std::vector<std::vector<TMenuEntry>> expected{
         {{"&Record readings...", ""}, {"&Stop recording", ""}, {"&Quit", "Ctrl+Q"}},
-        {{"&Event log", "Ctrl+L"}},
+        {{"&History", "Ctrl+H"}, {"&Event log", "Ctrl+L"}},
         {{"&Self-test...", ""}},
         {{"&About", ""}},
     };
@@ -67,7 +67,6 @@ TEST_F(UiMenu, MenusCommandsAndKeys) {
             EXPECT_EQ(menus[m][i].shortcut, expected[m][i].shortcut) << menus[m][i].text;
         }
     }
-    EXPECT_EQ(Form().ViewMenu(), bar->actions()[1]->menu()) << "where another view adds itself";
 }
 
 TEST_F(UiMenu, F5ReloadsAsTheButtonDoes) {
