@@ -1,0 +1,40 @@
+# Test programs built once per bridge backend (tests/support/Backend.h): on the D2XX
+# simulator, and on Debian's libftdi1 over the stand-in libusb, where no D2XX library is
+# on the program's path and the bridge falls back to libftdi.
+
+# Links a program, or a library of one, with a backend's part of the test support and
+# the simulator of that backend ("d2xx" or "libftdi").
+function(zorva_link_test_backend target backend)
+  target_link_libraries(${target} PRIVATE zorva_sim_trace zorva_test_backend_${backend})
+endfunction()
+
+# One suite, both backends, from the same compiled objects: <name> on D2XX, its tests
+# labelled backend-d2xx under their own names; <name>_libftdi, labelled backend-libftdi,
+# its tests named "libftdi.<Suite>.<Test>". Each also runs the check that the bridge is
+# the backend's.
+#
+#   zorva_add_backend_tests(<name> OBJECTS <object libraries> [LINK <libraries>]
+#       [PROPERTIES <test properties>] [ONLY_ON_LIBFTDI <gtest filter>]
+#       [EXCLUDE_ON_LIBFTDI <Suite.Test>...])
+function(zorva_add_backend_tests name)
+  cmake_parse_arguments(PARSE_ARGV 1 arg "" "ONLY_ON_LIBFTDI" "OBJECTS;LINK;PROPERTIES;EXCLUDE_ON_LIBFTDI")
+  foreach(backend d2xx libftdi)
+    set(target ${name})
+    set(discovery)
+    if(backend STREQUAL "libftdi")
+      set(target ${name}_libftdi)
+      set(discovery TEST_PREFIX "libftdi.")
+      if(arg_ONLY_ON_LIBFTDI)
+        list(APPEND discovery TEST_FILTER "${arg_ONLY_ON_LIBFTDI}")
+      elseif(arg_EXCLUDE_ON_LIBFTDI)
+        list(JOIN arg_EXCLUDE_ON_LIBFTDI ":" excluded)
+        list(APPEND discovery TEST_FILTER "-${excluded}")
+      endif()
+    endif()
+    add_executable(${target})
+    target_link_libraries(${target} PRIVATE ${arg_OBJECTS} zorva_backend_check ${arg_LINK})
+    zorva_link_test_backend(${target} ${backend})
+    gtest_discover_tests(${target} ${discovery}
+        PROPERTIES LABELS backend-${backend} ${arg_PROPERTIES})
+  endforeach()
+endfunction()
