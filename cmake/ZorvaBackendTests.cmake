@@ -2,10 +2,16 @@
 # simulator, and on Debian's libftdi1 over the stand-in libusb, where no D2XX library is
 # on the program's path and the bridge falls back to libftdi.
 
-# Links a program, or a library of one, with a backend's part of the test support and
-# the simulator of that backend ("d2xx" or "libftdi").
+# Links a program, or a library of one, with the simulator of a backend ("d2xx" or
+# "libftdi") and the backend's part of the test support. Call it before any other linking of
+# the target: the stand-in libusb must come before the system's, which libftdi1 brings, since
+# of two libraries with the soname libusb-1.0.so.0 the linker keeps the first (and keeps
+# both it is given when it runs without --as-needed, as under the sanitizers).
 function(zorva_link_test_backend target backend)
-  target_link_libraries(${target} PRIVATE zorva_sim_trace zorva_test_backend_${backend})
+  set(simulator_d2xx ftd2xx)
+  set(simulator_libftdi usb_standin)
+  target_link_libraries(${target} PRIVATE
+      ${simulator_${backend}} zorva_sim_trace zorva_test_backend_${backend})
 endfunction()
 
 # One suite, both backends, from the same compiled objects: <name> on D2XX, its tests
@@ -32,8 +38,8 @@ function(zorva_add_backend_tests name)
       endif()
     endif()
     add_executable(${target})
-    target_link_libraries(${target} PRIVATE ${arg_OBJECTS} zorva_backend_check ${arg_LINK})
     zorva_link_test_backend(${target} ${backend})
+    target_link_libraries(${target} PRIVATE ${arg_OBJECTS} zorva_backend_check ${arg_LINK})
     gtest_discover_tests(${target} ${discovery}
         PROPERTIES LABELS backend-${backend} ${arg_PROPERTIES})
   endforeach()

@@ -122,8 +122,8 @@ TEST_F(ReliabilitySweep, EveryPollQueueQueryOrReadFailing) {
         const char* name;
         void (*failNext)();
     };
-    for (const TPollCall call : {TPollCall{"queue query", FailNextQueueQuery},
-                                 TPollCall{"read", FailNextRead}}) {
+    for (const TPollCall call :
+         {TPollCall{"queue query", FailNextQueueQuery}, TPollCall{"read", FailNextRead}}) {
         for (size_t k = 1; k <= places.size() && injected - survived < kFailedRunsShown; ++k) {
             const THit hit{THitKind::FailedPollCall, places[k - 1].step, places[k - 1].position};
             if (PlannedHead(hit) != kStatusRequestBytes)

@@ -262,7 +262,8 @@ TEST_F(UiPoller, CommunicationFailures) {
         ExpectOneMessageAfterClose("Communication error!");
         EXPECT_FALSE(Form().Timer1->isActive());
         const auto calls = CallsSince(mark);
-        EXPECT_EQ(std::count(calls.begin(), calls.end(), SimCalls().write), 1) << "no tick in the box";
+        EXPECT_EQ(std::count(calls.begin(), calls.end(), SimCalls().write), 1)
+            << "no tick in the box";
         EXPECT_EQ(calls.back(), SimCalls().close);
         SetMessageBoxDuration(0);
         Tick(); // as a tick already queued would: no device, no message
