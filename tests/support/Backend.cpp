@@ -12,7 +12,6 @@
 namespace {
 
 struct TBackendTraits {
-    TTestBackend backend;
     const char* kind;
     const char* fullName;
     TSimCallNames calls;
@@ -26,30 +25,28 @@ struct TBackendTraits {
 
 #if ZORVA_TEST_BACKEND_LIBFTDI
 constexpr TBackendTraits kTraits{
-    TTestBackend::Libftdi,
-    "libftdi1",
-    "libftdi1 " LIBFTDI1_VERSION,
-    {"libusb_open", "libusb_close", "bulk_out", "control reset", "control set_bitmode"},
-    "bulk_in",
-    "bulk_in",
-    false,
-    false,
-    false,
+    .kind = "libftdi1",
+    .fullName = "libftdi1 " LIBFTDI1_VERSION,
+    .calls = {"libusb_open", "libusb_close", "bulk_out", "control reset", "control set_bitmode"},
+    .queueQueryCall = "bulk_in",
+    .readCall = "bulk_in",
+    .readOfQueuedBytesCanFail = false,
+    .shortWriteFails = false,
+    .splitReplyTakesOneQueryPerPiece = false,
     // A program started on its own has the default programmer, the table's first device.
-    "bulk_out #0 ",
+    .traceWritePrefix = "bulk_out #0 ",
 };
 #else
 constexpr TBackendTraits kTraits{
-    TTestBackend::D2xx,
-    "D2XX",
-    "D2XX (libftd2xx.so)",
-    {"FT_Open", "FT_Close", "FT_Write", "FT_ResetDevice", "FT_SetBitMode"},
-    "FT_GetQueueStatus",
-    "FT_Read",
-    true,
-    true,
-    true,
-    "FT_Write ",
+    .kind = "D2XX",
+    .fullName = "D2XX (libftd2xx.so)",
+    .calls = {"FT_Open", "FT_Close", "FT_Write", "FT_ResetDevice", "FT_SetBitMode"},
+    .queueQueryCall = "FT_GetQueueStatus",
+    .readCall = "FT_Read",
+    .readOfQueuedBytesCanFail = true,
+    .shortWriteFails = true,
+    .splitReplyTakesOneQueryPerPiece = true,
+    .traceWritePrefix = "FT_Write ",
 };
 #endif
 
@@ -70,10 +67,6 @@ bool IsResetInsideOpen(size_t event) {
 #endif
 
 } // namespace
-
-TTestBackend TestBackend() {
-    return kTraits.backend;
-}
 
 std::string ExpectedBridgeBackendName() {
     return kTraits.fullName;

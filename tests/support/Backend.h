@@ -7,9 +7,6 @@
 #include <string>
 #include <string_view>
 
-enum class TTestBackend { D2xx, Libftdi };
-TTestBackend TestBackend();
-
 // What BridgeBackendName() says on this backend: all of it, and the library it names
 // first ("D2XX", "libftdi1").
 std::string ExpectedBridgeBackendName();
