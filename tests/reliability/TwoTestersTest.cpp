@@ -2,6 +2,8 @@
 // share is the cross-process search lock.
 #include "Processes.h"
 
+#include "Backend.h"
+
 #include <gtest/gtest.h>
 
 #include <signal.h>
@@ -24,11 +26,12 @@ namespace fs = std::filesystem;
 
 const std::string kDriver = ZORVA_SEARCH_DRIVER;
 const std::string kTester = ZORVA_TESTER;
+// The processes run on the simulator of this program's backend, and find no other.
 const std::vector<std::string> kEnvironment{"QT_QPA_PLATFORM=offscreen",
-                                            "LD_LIBRARY_PATH=" ZORVA_SIM_DIR};
+                                            "LD_LIBRARY_PATH=" + SimLibraryDir()};
 constexpr int kDriverRounds = 25;
 constexpr int kTesterPairs = 10;
-const std::string kStatusRequestLine = "FT_Write 24 2C 16 29 80 29 81 29 83 -> 0";
+const std::string kStatusRequestLine = SimTraceLineOfWrite("24 2C 16 29 80 29 81 29 83");
 
 struct TWindow {
     pid_t pid;
@@ -181,11 +184,11 @@ TEST_F(ReliabilityTwoTesters, RealTestersStartedInPairs) {
             std::vector<std::string> writes;
             std::ifstream in(traces[i]);
             for (std::string line; std::getline(in, line);)
-                if (line.rfind("FT_Write", 0) == 0)
+                if (SimTraceLineIsWrite(line))
                     writes.push_back(line);
-            const std::vector<std::string> shutdown{"FT_Write 20 80 90 A0 F0 -> 0",
-                                                    "FT_Write 21 80 80 8B 94 -> 0",
-                                                    "FT_Write 21 80 80 81 90 -> 0"};
+            const std::vector<std::string> shutdown{SimTraceLineOfWrite("20 80 90 A0 F0"),
+                                                    SimTraceLineOfWrite("21 80 80 8B 94"),
+                                                    SimTraceLineOfWrite("21 80 80 81 90")};
             ASSERT_GE(writes.size(), shutdown.size());
             EXPECT_EQ(std::vector<std::string>(writes.end() - 3, writes.end()), shutdown)
                 << "tester " << i << " ended with the shutdown";
