@@ -1,7 +1,8 @@
 // zorva-cli shell: a `status` command in, its JSON reply out, against one poll's bridge
 // round trip on the simulator (the status request written, the queue asked, the reply
-// read) in this process. A second row holds the same pipes and processes constant: the
-// same command through a bare program that only polls and echoes.
+// read) in this process, both over the simulator's modelled USB 2.0 timing, so that a
+// poll costs what the bus makes it cost. A second row holds the same pipes and processes
+// constant: the same command through a bare program that only polls and echoes.
 // Usage: bench_cli_shell [round trips]
 #include "BenchReport.h"
 #include "ChildProcess.h"
@@ -9,8 +10,10 @@
 
 #include "link/Programmer.h"
 #include "resources/FpgaImage.h"
+#include "sim/ZorvaSim.h"
 
 #include <cstdlib>
+#include <sys/prctl.h>
 #include <string>
 #include <vector>
 
@@ -22,7 +25,8 @@ constexpr int kWarmUp = 50;
 // Median microseconds of one line exchange with the program.
 double ExchangeUs(const std::string& program, const std::vector<std::string>& arguments,
                   int roundTrips, const std::string& expect) {
-    TLineProcess process(program, arguments, {{"LD_LIBRARY_PATH", ZORVA_BENCH_SIM_DIR}});
+    TLineProcess process(program, arguments,
+                         {{"LD_LIBRARY_PATH", ZORVA_BENCH_SIM_DIR}, {"ZORVA_SIM_USB_TIMING", "sleep"}});
     std::vector<double> times;
     std::string reply;
     for (int i = 0; i < kWarmUp + roundTrips; ++i) {
@@ -41,6 +45,8 @@ double ExchangeUs(const std::string& program, const std::vector<std::string>& ar
 }
 
 double InProcessPollUs(int roundTrips) {
+    setenv("ZORVA_SIM_USB_TIMING", "sleep", 1);
+    zsim_reset();
     RegisterFpgaImage();
     TProgrammer programmer;
     if (programmer.Open(BuiltInFpgaImage().value_or(std::vector<uint8_t>{})) != TOpenStatus::Opened)
@@ -63,13 +69,16 @@ double InProcessPollUs(int roundTrips) {
 } // namespace
 
 int main(int argc, char* argv[]) {
-    const int roundTrips = argc > 1 ? std::atoi(argv[1]) : 2000;
+    const int roundTrips = argc > 1 ? std::atoi(argv[1]) : 500;
+    // The model sleeps on every call; the kernel's default timer slack (which the tools
+    // started here inherit) would add tens of microseconds to each sleep.
+    prctl(PR_SET_TIMERSLACK, 1UL, 0UL, 0UL, 0UL);
     if (roundTrips < 1)
         Fail("round trips must be at least 1");
     const double cliUs = ExchangeUs(ZORVA_BENCH_CLI, {"shell"}, roundTrips, "\"reading\":");
     const double pollUs = InProcessPollUs(roundTrips);
     const double echoUs = ExchangeUs(ZORVA_BENCH_POLL_ECHO, {}, roundTrips, "vdd_raw");
-    bool met = PrintResult({"Shell: `status` round trip / one poll's bridge round trip",
+    bool met = PrintResult({"Shell: `status` round trip / one poll's bridge round trip (modelled USB)",
                             Figure(cliUs, 1, "us"), Figure(pollUs, 1, "us"), cliUs / pollUs,
                             TGoal::AtMost, 1.2});
     met = PrintResult({"Shell: `status` round trip / bare poll-and-echo program, same pipes",

@@ -8,11 +8,14 @@
 #include <cstring>
 #include <deque>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace {
 
 // D2XX's device type number for the FT232H.
 constexpr DWORD kDeviceType232H = 8;
+constexpr FT_STATUS kInvalidHandle = 1;
 constexpr FT_STATUS kDeviceNotFound = 2;
 constexpr DWORD kPurgeRx = 1;
 constexpr DWORD kPurgeTx = 2;
@@ -56,8 +59,22 @@ struct TListing {
 
 TListing gListing;
 
+// The devices open now, kept as a D2XX library keeps its handles: the programmer is still
+// open when the program ends, and its device must stay the backend's, not be lost with the
+// handle. Never destroyed, so no static destructor runs before the program's last close.
+std::vector<TFtdiDevice*>& OpenDevices() {
+    static auto* devices = new std::vector<TFtdiDevice*>;
+    return *devices;
+}
+
 TFtdiDevice* Device(FT_HANDLE handle) {
     return static_cast<TFtdiDevice*>(handle);
+}
+
+void CloseDevice(TFtdiDevice* device) {
+    ftdi_usb_close(device->context);
+    ftdi_free(device->context);
+    delete device;
 }
 
 // One bulk read of whatever the chip has; it returns after the latency timer when the
@@ -152,17 +169,18 @@ FT_STATUS FtdiOpen(int index, FT_HANDLE* handle) {
     device->type = context->type == TYPE_232H ? kDeviceType232H : static_cast<DWORD>(context->type);
     device->serial = serial;
     device->description = description;
+    OpenDevices().push_back(device);
     *handle = device;
     return FT_OK;
 }
 
 FT_STATUS FtdiClose(FT_HANDLE handle) {
-    TFtdiDevice* device = Device(handle);
-    if (!device)
-        return FT_DEVICE_NOT_OPENED;
-    ftdi_usb_close(device->context);
-    ftdi_free(device->context);
-    delete device;
+    std::vector<TFtdiDevice*>& open = OpenDevices();
+    const auto device = std::find(open.begin(), open.end(), Device(handle));
+    if (device == open.end())
+        return kInvalidHandle;
+    CloseDevice(*device);
+    open.erase(device);
     return FT_OK;
 }
 
@@ -279,6 +297,8 @@ bool InstallFtdiBackend(TBridgeEntryPoints& table) {
 }
 
 void ReleaseFtdiBackend() {
+    for (TFtdiDevice* device : std::exchange(OpenDevices(), {}))
+        CloseDevice(device);
     gListing.Clear();
     gListing = TListing{};
 }

@@ -16,7 +16,8 @@
 // Fills the table with this backend's entry points; false when libftdi cannot start
 // (libusb finds no USB subsystem).
 bool InstallFtdiBackend(TBridgeEntryPoints& table);
-// Frees what the backend keeps between calls (the last device listing).
+// Frees what the backend keeps between calls: the last device listing, and closes the
+// devices still open.
 void ReleaseFtdiBackend();
 // "libftdi1 1.5" with the library's own version.
 std::string FtdiBackendName();

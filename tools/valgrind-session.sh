@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Runs the tester under valgrind's memcheck against the programmer simulator; any
-# memory error or leak fails the run. Three runs:
+# memory error or leak fails the run. Four runs:
 #  - the scripted session in-process: bring-up, every control, waves, polls with a
-#    fault report, "Reload", shutdown (tests/reliability/SessionMain.cpp);
+#    fault report, "Reload", shutdown (tests/reliability/SessionMain.cpp), once on the
+#    D2XX simulator and once on the libftdi backend over the stand-in libusb;
 #  - the real program, polling through a fault report until SIGTERM ends it through
 #    its shutdown;
 #  - Debian's libftdi1 on the stand-in libusb (tests/sim/usb).
@@ -11,6 +12,7 @@ set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${ZORVA_BUILD_DIR:-$root/build}
 session=$build/tests/reliability/reliability_session_main
+session_libftdi=$build/tests/reliability/reliability_session_main_libftdi
 tester=$build/ui/zorva-tester
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
@@ -23,6 +25,9 @@ unset $(compgen -e | grep '^ZORVA_SIM_') || true
 
 echo "valgrind: scripted session"
 "${memcheck[@]}" "$session"
+
+echo "valgrind: scripted session on libftdi"
+"${memcheck[@]}" "$session_libftdi"
 
 echo "valgrind: libftdi on the stand-in libusb"
 "${memcheck[@]}" "$build/tests/sim/usb/usb_sim_tests" --gtest_brief=1

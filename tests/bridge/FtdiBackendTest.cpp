@@ -173,6 +173,32 @@ TEST_F(FtdiBackend, WritesAreWholeOrFailed) {
     EXPECT_EQ(programmer_.Failure(), TLinkFailure::WriteFailed);
 }
 
+// The backend keeps its open devices as a D2XX library keeps its handles: one left open
+// is closed when the backend is released, and a handle it does not hold is refused.
+TEST_F(FtdiBackend, KnowsItsOpenDevicesAndClosesThemWhenReleased) {
+    int32_t found = -1;
+    TFTIndexes serials;
+    SearchDevices(kProgrammerVendorId, kProgrammerProductId, kProgrammerSerialMask, kAnySerial,
+                  nullptr, &found, serials);
+    FT_HANDLE first = nullptr;
+    ASSERT_EQ(bridge::FT_Open(found, &first), FT_OK);
+    EXPECT_EQ(bridge::FT_Close(first), FT_OK);
+    size_t mark = zsim_event_count();
+    EXPECT_EQ(bridge::FT_Close(first), 1u) << "closed already";
+    EXPECT_EQ(zsim_event_count(), mark) << "nothing reached the device";
+
+    FT_HANDLE second = nullptr;
+    ASSERT_EQ(bridge::FT_Open(found, &second), FT_OK);
+    mark = zsim_event_count();
+    UnloadBridgeLibrary();
+    int closes = 0;
+    for (const TUsbEvent& event : UsbEventsSince(mark))
+        closes += event.device == found && event.name == "libusb_close" ? 1 : 0;
+    EXPECT_EQ(closes, 1);
+    ASSERT_TRUE(LoadBridgeLibrary());
+    EXPECT_EQ(bridge::FT_Close(second), 1u) << "closed with the backend";
+}
+
 TEST_F(FtdiBackend, UnusableWhenLibusbCannotStart) {
     UnloadBridgeLibrary();
     zsim_fail_next("libusb_init");

@@ -1,5 +1,7 @@
 #include "FailureModel.h"
 
+#include "Backend.h"
+
 namespace {
 
 struct TFailure {
@@ -7,7 +9,7 @@ struct TFailure {
     std::string message;  // shown for it; empty: none
 };
 
-// A write one byte short fails as a refused one does.
+// A write one byte short fails as a refused one does, where the backend reports it.
 TFailure FailureOf(const TStepWrite& write) {
     switch (write.kind) {
     case TWriteKind::Send:
@@ -39,7 +41,9 @@ std::vector<std::vector<std::string>> PredictMessages(const std::vector<TStep>& 
             continue; // a tick with no device open closes quietly
         // A poll call that fails after its request went out closes the connection as
         // a failed request would: the tick ends, and so does a wave loop around it.
-        const bool hitHere = hit.kind != THitKind::None && hit.step == s;
+        const bool hitFails =
+            hit.kind != THitKind::None && (hit.kind != THitKind::ShortWrite || ShortWriteFails());
+        const bool hitHere = hitFails && hit.step == s;
         bool closedHere = false;
         bool closedInWaveLoop = false;
         bool stepEnded = false;

@@ -9,7 +9,7 @@
 enum class THitKind {
     None,
     FailedWrite,   // the write returns an error status
-    ShortWrite,    // the write reports success with one byte fewer written
+    ShortWrite,    // one byte fewer delivered: a failure where the backend reports it
     FailedPollCall // a poll's queue query or read fails after its request went out
 };
 

@@ -1,7 +1,9 @@
 // The scripted session run once cleanly, then once per write with that write failing
 // and once with it one byte short.
 #include "SessionFixture.h"
+#include "Backend.h"
 #include "ExpectedBytes.h"
+#include "SimTrace.h"
 
 #include "sim/ZorvaSim.h"
 
@@ -71,11 +73,8 @@ TEST_F(ReliabilitySweep, CleanSessionWritesWhatEachStepPlans) {
             planned.insert(planned.end(), group.writes.begin(), group.writes.end());
         const TWrites written = [&] {
             TWrites all;
-            for (size_t e : records[s].writeEvents) {
-                TWrite bytes(zsim_event_bytes(e, nullptr, 0));
-                zsim_event_bytes(e, bytes.data(), bytes.size());
-                all.push_back(std::move(bytes));
-            }
+            for (size_t e : records[s].writeEvents)
+                all.push_back(SimEventBytes(e));
             return all;
         }();
         ASSERT_EQ(written.size(), planned.size());
@@ -119,12 +118,17 @@ TEST_F(ReliabilitySweep, EveryPollQueueQueryOrReadFailing) {
     int injected = 0;
     int survived = 0;
     int insideWaveLoop = 0;
-    for (const char* call : {"FT_GetQueueStatus", "FT_Read"}) {
+    struct TPollCall {
+        const char* name;
+        void (*failNext)();
+    };
+    for (const TPollCall call :
+         {TPollCall{"queue query", FailNextQueueQuery}, TPollCall{"read", FailNextRead}}) {
         for (size_t k = 1; k <= places.size() && injected - survived < kFailedRunsShown; ++k) {
             const THit hit{THitKind::FailedPollCall, places[k - 1].step, places[k - 1].position};
             if (PlannedHead(hit) != kStatusRequestBytes)
                 continue;
-            SCOPED_TRACE(std::string(call) + " after write " + std::to_string(k) + ": " +
+            SCOPED_TRACE(std::string(call.name) + " after write " + std::to_string(k) + ": " +
                          Describe(hit));
             ++injected;
             insideWaveLoop += SessionSteps()[hit.step].poll ? 0 : 1;
@@ -132,7 +136,7 @@ TEST_F(ReliabilitySweep, EveryPollQueueQueryOrReadFailing) {
             survived += RunWithHit(hit, [&] {
                 OnTraceLine([&](std::string_view line) {
                     if (line.rfind("FT_Write", 0) == 0 && ++writes == k)
-                        zsim_fail_next(call);
+                        call.failNext();
                 });
             });
             OnTraceLine({});

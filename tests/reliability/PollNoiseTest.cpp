@@ -2,6 +2,7 @@
 // reply. The poller gives up a reply it cannot read as it stands and asks again, and
 // never shows readings taken from bytes that are not one whole reply.
 #include "FormFixture.h"
+#include "Backend.h"
 #include "ExpectedBytes.h"
 
 #include "bridge/BridgeLibrary.h"
@@ -86,7 +87,20 @@ struct TNoiseCase {
     // One word per tick: 'R' when it writes a request, '.' when not; then 'B' when it
     // shows the levels from before the noise, 'A' when it shows a fresh reply.
     std::vector<std::string> ticks;
+    // The noise comes after the first tick while the reply is still in pieces, which
+    // needs a backend that gathers a split reply over several queue queries.
+    bool betweenPieces = false;
 };
+
+// A reply in this many pieces, gathered by the queue queries of the ticks that follow
+// its request: the request and the levels from before until the last piece is in.
+std::vector<std::string> TicksForReplyIn(int pieces) {
+    const int ticks = QueueQueriesForReplyIn(pieces);
+    std::vector<std::string> words;
+    for (int t = 0; t < ticks; ++t)
+        words.push_back(std::string(t == 0 ? "R" : ".") + (t + 1 == ticks ? "A" : "B"));
+    return words;
+}
 
 void AddStray(const std::vector<uint8_t>& bytes) {
     zsim_add_stray_bytes(bytes.data(), bytes.size());
@@ -103,11 +117,12 @@ TEST_F(ReliabilityPollNoise, RecoversAndShowsOnlyWholeReplies) {
         {"a reply in three pieces",
          [](auto&) { zsim_split_next_reply(3); },
          {},
-         {"RB", ".B", ".A"}},
+         TicksForReplyIn(3)},
         {"a stray byte while a reply comes in pieces",
          [](auto&) { zsim_split_next_reply(3); },
          [](auto&) { AddStray({kStrayByte}); },
-         {"RB", ".B", ".B", "RA"}},
+         {"RB", ".B", ".B", "RA"},
+         true},
         {"a whole foreign reply before the request",
          [](auto&) { AddStray(kForeignReply); },
          {},
@@ -115,11 +130,14 @@ TEST_F(ReliabilityPollNoise, RecoversAndShowsOnlyWholeReplies) {
         {"a foreign reply while a reply comes in pieces",
          [](auto&) { zsim_split_next_reply(3); },
          [](auto&) { AddStray(kForeignReply); },
-         {"RB", ".B", ".B", "RA"}},
+         {"RB", ".B", ".B", "RA"},
+         true},
         {"a lost reply", [](auto& t) { t.SetBitMode(kSilentMode); },
          [](auto& t) { t.SetBitMode(kFifoMode); }, lostReplyTicks},
     };
     for (const TNoiseCase& c : cases) {
+        if (c.betweenPieces && QueueQueriesForReplyIn(3) == 1)
+            continue;
         SCOPED_TRACE(c.name);
         Prepare();
         if (HasFatalFailure())

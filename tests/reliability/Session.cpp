@@ -54,7 +54,7 @@ TWriteGroup VppOffTwiceAndPause() {
 }
 
 // The bring-up's own writes, made with FT_Write directly. A write is whole or it failed:
-// one byte short is as much a failure as a refused write.
+// one byte short is as much a failure as a refused write (where the backend reports it).
 std::vector<TWriteGroup> BringUpGroups() {
     using enum TWriteKind;
     return {{{

@@ -1,5 +1,6 @@
 #include "SessionFixture.h"
 
+#include "Backend.h"
 #include "bridge/BridgeLibrary.h"
 #include "platform/SearchLock.h"
 #include "sim/ZorvaSim.h"
@@ -68,7 +69,7 @@ std::vector<TStepRecord> TSessionFixture::RunSession(const TRunPlan& plan) {
         }
         record.endEvent = Mark();
         for (size_t e = record.firstEvent; e < record.endEvent; ++e)
-            if (std::string_view(zsim_event_name(e)) == "FT_Write")
+            if (SimEventIsWrite(e))
                 record.writeEvents.push_back(e);
         record.bridgeLines = TakeBridgeTrace().size();
         record.shown = TakeShownMessages();
@@ -133,12 +134,12 @@ void TSessionFixture::ExpectNoWriteWhileClosed() {
     bool open = false;
     for (size_t e = 0; e < zsim_event_count(); ++e) {
         const std::string_view name = zsim_event_name(e);
-        if (name == "FT_Open") {
+        if (SimEventIsWrite(e)) {
+            EXPECT_TRUE(open) << name << " at trace event " << e << " with no device open";
+        } else if (name == SimCalls().open) {
             open = zsim_event_status(e) == 0;
-        } else if (name == "FT_Close") {
+        } else if (name == SimCalls().close) {
             open = false;
-        } else if (name == "FT_Write") {
-            EXPECT_TRUE(open) << "FT_Write at trace event " << e << " with no device open";
         }
     }
 }

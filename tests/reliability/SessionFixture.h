@@ -14,7 +14,7 @@
 struct TStepRecord {
     size_t firstEvent = 0; // the simulator's trace positions the step spans
     size_t endEvent = 0;
-    std::vector<size_t> writeEvents; // the step's FT_Write events
+    std::vector<size_t> writeEvents; // the step's writes to the programmer
     size_t bridgeLines = 0;          // the bridge wrappers' trace lines during the step
     std::vector<TShownMessage> shown;
 };
@@ -38,7 +38,7 @@ class TSessionFixture : public TFormFixture {
     // Per step: the texts shown against the prediction, and each box shown in the
     // state its kind requires.
     void ExpectMessages(const std::vector<TStepRecord>& records, const THit& hit);
-    // No FT_Write between an FT_Close and the next successful FT_Open.
+    // No write between a close and the next successful open.
     void ExpectNoWriteWhileClosed();
 
     static std::string Describe(const THit& hit);

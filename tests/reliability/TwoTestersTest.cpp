@@ -1,6 +1,8 @@
-// Two testers at once: each process has its own simulated programmer, and all they
+// Two testers at once: each process has its own simulated programmers, and all they
 // share is the cross-process search lock.
 #include "Processes.h"
+
+#include "Backend.h"
 
 #include <gtest/gtest.h>
 
@@ -24,11 +26,12 @@ namespace fs = std::filesystem;
 
 const std::string kDriver = ZORVA_SEARCH_DRIVER;
 const std::string kTester = ZORVA_TESTER;
+// The processes run on the simulator of this program's backend, and find no other.
 const std::vector<std::string> kEnvironment{"QT_QPA_PLATFORM=offscreen",
-                                            "LD_LIBRARY_PATH=" ZORVA_SIM_DIR};
+                                            "LD_LIBRARY_PATH=" + SimLibraryDir()};
 constexpr int kDriverRounds = 25;
 constexpr int kTesterPairs = 10;
-const std::string kStatusRequestLine = "FT_Write 24 2C 16 29 80 29 81 29 83 -> 0";
+constexpr const char* kStatusRequestBytes = "24 2C 16 29 80 29 81 29 83";
 
 struct TWindow {
     pid_t pid;
@@ -88,6 +91,43 @@ class ReliabilityTwoTesters : public ::testing::Test {
 
     static bool ExitedCleanly(const std::optional<int>& status) {
         return status && WIFEXITED(*status) && WEXITSTATUS(*status) == 0;
+    }
+
+    // True once the trace shows a status request to the device, within 20 s.
+    static bool WaitUntilPolling(const std::string& trace, int device = 0) {
+        const std::string request = SimTraceLineOfWrite(kStatusRequestBytes, device);
+        const auto deadline = std::chrono::steady_clock::now() + 20s;
+        while (std::chrono::steady_clock::now() < deadline) {
+            std::ifstream in(trace);
+            for (std::string line; std::getline(in, line);)
+                if (line == request)
+                    return true;
+            std::this_thread::sleep_for(10ms);
+        }
+        return false;
+    }
+    // Sends each tester SIGTERM; each must exit cleanly with the shutdown as its last writes
+    // to its device (the first of the table unless told).
+    static void EndWithTheShutdown(const std::vector<pid_t>& testers,
+                                   const std::vector<std::string>& traces,
+                                   const std::vector<int>& devices = {0, 0}) {
+        for (pid_t tester : testers)
+            kill(tester, SIGTERM);
+        for (size_t i = 0; i < testers.size(); ++i) {
+            EXPECT_TRUE(ExitedCleanly(WaitForExit(testers[i], 20s))) << "tester " << i;
+            std::vector<std::string> writes;
+            std::ifstream in(traces[i]);
+            for (std::string line; std::getline(in, line);)
+                if (SimTraceLineIsWrite(line, devices[i]))
+                    writes.push_back(line);
+            const std::vector<std::string> shutdown{
+                SimTraceLineOfWrite("20 80 90 A0 F0", devices[i]),
+                SimTraceLineOfWrite("21 80 80 8B 94", devices[i]),
+                SimTraceLineOfWrite("21 80 80 81 90", devices[i])};
+            ASSERT_GE(writes.size(), shutdown.size());
+            EXPECT_EQ(std::vector<std::string>(writes.end() - 3, writes.end()), shutdown)
+                << "tester " << i << " ended with the shutdown";
+        }
     }
 
     fs::path dir_;
@@ -159,38 +199,49 @@ TEST_F(ReliabilityTwoTesters, RealTestersStartedInPairs) {
                 (dir_ / ("trace-" + std::to_string(pair) + "-" + std::to_string(i))).string());
             std::vector<std::string> environment = kEnvironment;
             environment.push_back("ZORVA_SIM_TRACE=" + traces.back());
+            environment.push_back("XDG_STATE_HOME=" + (dir_ / "state").string());
             testers.push_back(StartProcess({kTester}, environment));
             ASSERT_GT(testers.back(), 0);
         }
-        for (size_t i = 0; i < testers.size(); ++i) {
-            const auto deadline = std::chrono::steady_clock::now() + 20s;
-            bool polling = false;
-            while (!polling && std::chrono::steady_clock::now() < deadline) {
-                std::ifstream in(traces[i]);
-                std::string line;
-                while (!polling && std::getline(in, line))
-                    polling = line == kStatusRequestLine;
-                std::this_thread::sleep_for(10ms);
-            }
-            EXPECT_TRUE(polling) << "tester " << i << " polls its programmer";
-        }
-        for (pid_t tester : testers)
-            kill(tester, SIGTERM);
-        for (size_t i = 0; i < testers.size(); ++i) {
-            EXPECT_TRUE(ExitedCleanly(WaitForExit(testers[i], 20s))) << "tester " << i;
-            std::vector<std::string> writes;
-            std::ifstream in(traces[i]);
-            for (std::string line; std::getline(in, line);)
-                if (line.rfind("FT_Write", 0) == 0)
-                    writes.push_back(line);
-            const std::vector<std::string> shutdown{"FT_Write 20 80 90 A0 F0 -> 0",
-                                                    "FT_Write 21 80 80 8B 94 -> 0",
-                                                    "FT_Write 21 80 80 81 90 -> 0"};
-            ASSERT_GE(writes.size(), shutdown.size());
-            EXPECT_EQ(std::vector<std::string>(writes.end() - 3, writes.end()), shutdown)
-                << "tester " << i << " ended with the shutdown";
-        }
+        for (size_t i = 0; i < testers.size(); ++i)
+            EXPECT_TRUE(WaitUntilPolling(traces[i])) << "tester " << i << " polls its programmer";
+        EndWithTheShutdown(testers, traces);
     }
+}
+
+// Two programmers on the bench, a tester for each: --serial makes each open its own and
+// leave the other alone, where without it both would say "Connect only one ZORVA
+// programmer!".
+TEST_F(ReliabilityTwoTesters, TwoProgrammersEachTesterWithItsSerial) {
+    // In the order of the simulator's device table.
+    const std::vector<std::string> serials{"A6041234", "A6045678"};
+    const std::vector<int> devices{0, 1};
+    std::vector<std::string> traces;
+    std::vector<std::string> logs;
+    std::vector<pid_t> testers;
+    for (const std::string& serial : serials) {
+        traces.push_back((dir_ / ("trace-" + serial)).string());
+        const fs::path state = dir_ / ("state-" + serial);
+        logs.push_back((state / "zorva-tester" / "events.log").string());
+        std::vector<std::string> environment = kEnvironment;
+        environment.push_back("ZORVA_SIM_TRACE=" + traces.back());
+        environment.push_back("ZORVA_SIM_DEVICES=A600:A003:A6041234,A600:A003:A6045678");
+        environment.push_back("XDG_STATE_HOME=" + state.string());
+        testers.push_back(StartProcess({kTester, "--serial", serial}, environment));
+        ASSERT_GT(testers.back(), 0);
+    }
+    for (size_t i = 0; i < testers.size(); ++i) {
+        EXPECT_TRUE(WaitUntilPolling(traces[i], devices[i])) << serials[i] << " is polled";
+        std::ifstream in(logs[i]);
+        std::vector<std::string> connected;
+        for (std::string line; std::getline(in, line);) {
+            EXPECT_EQ(line.find("message: "), std::string::npos) << serials[i] << ": " << line;
+            if (const size_t at = line.find("connected: "); at != std::string::npos)
+                connected.push_back(line.substr(at + 11, 8));
+        }
+        EXPECT_EQ(connected, std::vector<std::string>{serials[i]}) << logs[i];
+    }
+    EndWithTheShutdown(testers, traces, devices);
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 // The programmer unplugged at seeded random points of the operator's part of the
 // session, and plugged back in before "Reload".
 #include "SessionFixture.h"
+#include "Backend.h"
 #include "ExpectedBytes.h"
 
 #include "sim/ZorvaSim.h"
@@ -44,7 +45,7 @@ class ReliabilityUnplug : public TSessionFixture {
         while (steps[reload].segment != TSegment::Recovery)
             ++reload;
         for (size_t e = unplugEvent; e < run[reload].firstEvent; ++e) {
-            if (zsim_event_status(e) == 0)
+            if (zsim_event_status(e) == 0 || !SimEventIsBridgeCall(e))
                 continue;
             for (size_t s = 0; s < reload; ++s) {
                 if (e < clean[s].firstEvent || e >= clean[s].endEvent)
@@ -52,7 +53,7 @@ class ReliabilityUnplug : public TSessionFixture {
                 const auto& writes = clean[s].writeEvents;
                 const size_t before = static_cast<size_t>(
                     std::lower_bound(writes.begin(), writes.end(), e) - writes.begin());
-                if (std::string_view(zsim_event_name(e)) == "FT_Write") {
+                if (SimEventIsWrite(e)) {
                     EXPECT_TRUE(before < writes.size() && writes[before] == e)
                         << "a write the clean run did not make";
                     return {THitKind::FailedWrite, s, before};

@@ -2,6 +2,7 @@
 // command-line tool rely on.
 #include "ProgrammerFixture.h"
 
+#include "Backend.h"
 #include "ExpectedBytes.h"
 #include "SimTrace.h"
 #include "bridge/BridgeLibrary.h"
@@ -21,7 +22,7 @@ TEST_F(LinkProgrammer, BringUpConfiguresResetsAndReadsTheCalibration) {
     const size_t mark = SimTraceMark();
     OpenOrFail();
     EXPECT_EQ(programmer_.Serial(), 0x041234);
-    EXPECT_EQ(TProgrammer::BackendName(), "D2XX (libftd2xx.so)");
+    EXPECT_EQ(TProgrammer::BackendName(), ExpectedBridgeBackendName());
     EXPECT_EQ(zsim_fpga_configured(), 1);
     EXPECT_EQ(zsim_bit_mode(), 0x40);
     EXPECT_EQ(programmer_.Calibration().VddRaw5V, 862);
@@ -49,13 +50,12 @@ TEST_F(LinkProgrammer, OpenTellsWhyItFailed) {
         {"two programmers",
          [] { zsim_add_device(kProgrammerVid, kProgrammerPid, "A6045678", 1); }, kAnySerial, false,
          TOpenStatus::SeveralProgrammers, false},
-        {"open refused", [] { zsim_fail_next("FT_Open"); }, kAnySerial, false,
-         TOpenStatus::NotFound, false},
+        {"open refused", FailNextOpen, kAnySerial, false, TOpenStatus::NotFound, false},
         {"no image", [] {}, kAnySerial, true, TOpenStatus::ConfigurationFailed, true},
         {"reset word refused", [] { zsim_fail_write(8); }, kAnySerial, false,
          TOpenStatus::ResetFailed, true},
         {"reset word one byte short", [] { zsim_short_write(8); }, kAnySerial, false,
-         TOpenStatus::ResetFailed, true},
+         ShortWriteFails() ? TOpenStatus::ResetFailed : TOpenStatus::Opened, true},
         {"another serial asked for", [] {}, 0x045678, false, TOpenStatus::NotFound, false},
     };
     for (const TCase& c : cases) {
@@ -74,8 +74,8 @@ TEST_F(LinkProgrammer, EmptyImageTouchesNoBridgeMode) {
     const size_t mark = SimTraceMark();
     EXPECT_EQ(programmer_.Open({}), TOpenStatus::ConfigurationFailed);
     const auto calls = SimCallsSince(mark);
-    EXPECT_EQ(std::count(calls.begin(), calls.end(), "FT_ResetDevice"), 0);
-    EXPECT_EQ(std::count(calls.begin(), calls.end(), "FT_SetBitMode"), 0);
+    EXPECT_EQ(std::count(calls.begin(), calls.end(), SimCalls().resetDevice), 0);
+    EXPECT_EQ(std::count(calls.begin(), calls.end(), SimCalls().setBitMode), 0);
 }
 
 TEST_F(LinkProgrammer, SerialFilterPicksOneOfSeveral) {
@@ -151,6 +151,15 @@ TEST_F(LinkProgrammer, FirstFailureIsStickyUntilClose) {
         OpenOrFail();
         shortWrite ? zsim_short_write(1) : zsim_fail_write(1);
         const size_t mark = SimTraceMark();
+        if (shortWrite && !ShortWriteFails()) {
+            // The backend sends the missing byte itself: the write is whole.
+            EXPECT_TRUE(programmer_.SetLed(2));
+            EXPECT_EQ(zsim_led(), 2);
+            EXPECT_EQ(SimWritesSince(mark), (TWrites{kLedRed, {0x91}}));
+            EXPECT_TRUE(sink_.heard.empty());
+            EXPECT_FALSE(programmer_.Failure());
+            continue;
+        }
         EXPECT_FALSE(programmer_.SetLed(2));
         EXPECT_FALSE(programmer_.SwitchSupply(TSupply::Vdd, false));
         EXPECT_FALSE(programmer_.Shutdown());
@@ -188,9 +197,12 @@ TEST_F(LinkProgrammer, PollAsksOnceAndReadsTheWholeReply) {
     zsim_split_next_reply(2);
     const size_t mark = SimTraceMark();
 
-    TPollStep step = programmer_.Poll();
-    EXPECT_EQ(step.kind, TPollStep::TKind::Waiting) << "half the reply is queued";
-    EXPECT_EQ(programmer_.StatusPending(), 9);
+    TPollStep step;
+    for (int poll = 1; poll < QueueQueriesForReplyIn(2); ++poll) {
+        step = programmer_.Poll();
+        EXPECT_EQ(step.kind, TPollStep::TKind::Waiting) << "half the reply is queued";
+        EXPECT_EQ(programmer_.StatusPending(), 9);
+    }
     step = programmer_.Poll();
     ASSERT_EQ(step.kind, TPollStep::TKind::Reply);
     EXPECT_EQ(SimWritesSince(mark), TWrites{kStatusPoll}) << "one request for both polls";
@@ -231,8 +243,9 @@ TEST_F(LinkProgrammer, PollFailuresAreHeardOnce) {
     };
     const TCase cases[] = {
         {"request refused", [] { zsim_fail_write(1); }, TLinkFailure::WriteFailed},
-        {"queue query", [] { zsim_fail_next("FT_GetQueueStatus"); }, TLinkFailure::QueueFailed},
-        {"read", [] { zsim_fail_next("FT_Read"); }, TLinkFailure::ReadFailed},
+        {"queue query", FailNextQueueQuery, TLinkFailure::QueueFailed},
+        {"read", FailNextRead,
+         ReadOfQueuedBytesCanFail() ? TLinkFailure::ReadFailed : TLinkFailure::QueueFailed},
         {"unplugged", [] { zsim_unplug(); }, TLinkFailure::WriteFailed},
     };
     for (const TCase& c : cases) {

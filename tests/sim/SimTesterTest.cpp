@@ -1,5 +1,6 @@
 // The tester's own bridge and link code against the simulator, end to end.
 #include "SimFixture.h"
+#include "SimTrace.h"
 
 #include "bridge/BridgeLibrary.h"
 #include "bridge/DeviceSearch.h"
@@ -22,11 +23,7 @@ Bytes EmbeddedImage() {
 }
 
 std::vector<Bytes> WrittenBytes() {
-    std::vector<Bytes> writes;
-    for (const Event& event : TraceEvents())
-        if (event.name == "FT_Write")
-            writes.push_back(event.bytes);
-    return writes;
+    return SimWritesSince(0);
 }
 
 class SimTester : public ::testing::Test {
@@ -75,9 +72,15 @@ class SimTester : public ::testing::Test {
     Bytes placeholder_ = MakePlaceholder(kPlaceholderLength);
 };
 
+// The simulator's entry points are looked up, not linked: the program built for libftdi
+// has no D2XX simulator to link them from.
 TEST_F(SimTester, BindingLoadsTheSimulatorByItsLibraryName) {
-    EXPECT_EQ(BridgeEntryPoints().FT_Open, &FT_Open) << "the instance this test talks to";
-    EXPECT_EQ(BridgeEntryPoints().FT_SetVIDPID, &FT_SetVIDPID);
+    void* const open = dlsym(RTLD_DEFAULT, "FT_Open");
+    void* const setVidPid = dlsym(RTLD_DEFAULT, "FT_SetVIDPID");
+    ASSERT_TRUE(open && setVidPid) << "the simulator this program links";
+    EXPECT_EQ(reinterpret_cast<void*>(BridgeEntryPoints().FT_Open), open)
+        << "the instance this test talks to";
+    EXPECT_EQ(reinterpret_cast<void*>(BridgeEntryPoints().FT_SetVIDPID), setVidPid);
     EXPECT_EQ(BridgeDeviceCount(), 0u) << "the programmer's IDs are not named yet";
 }
 

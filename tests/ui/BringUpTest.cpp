@@ -1,4 +1,5 @@
 // The bring-up after the open, the control reset, and the shutdown at close.
+#include "Backend.h"
 #include "Expected.h"
 #include "FormFixture.h"
 
@@ -64,7 +65,7 @@ TEST_F(UiBringUp, ConfigurationFailingTellsThenCloses) {
     zsim_fail_write(1); // the loader's first write
     TForm1& form = CreateForm();
     ExpectOneMessageBeforeClose("OpenDevice: ZORVA configuration failed");
-    EXPECT_EQ(CallsSince(0).back(), "FT_Close");
+    EXPECT_EQ(CallsSince(0).back(), SimCalls().close);
     EXPECT_FALSE(form.Programmer().IsOpen());
     EXPECT_FALSE(form.Timer1->isActive());
     EXPECT_EQ(form.ui.StaticTextSN->text(), kNotConnectedLabel);
@@ -77,7 +78,7 @@ TEST_F(UiBringUp, ResetWordFailingTellsThenCloses) {
     TForm1& form = CreateForm();
     ExpectOneMessageBeforeClose("OpenDevice: ZORVA communication error");
     const auto calls = CallsSince(0);
-    EXPECT_EQ(calls.back(), "FT_Close");
+    EXPECT_EQ(calls.back(), SimCalls().close);
     EXPECT_EQ(WritesSince(0).back(), kResetWord) << "no calibration request after it";
     EXPECT_FALSE(form.Programmer().IsOpen());
     EXPECT_FALSE(form.Timer1->isActive());
@@ -124,7 +125,7 @@ TEST_F(UiBringUp, ReloadWhileConnectedClosesFirstAndResetsChangedControls) {
     const size_t mark = Mark();
     Reload();
     EXPECT_EQ(TakeMessages(), Messages{});
-    EXPECT_EQ(CallsSince(mark).front(), "FT_Close");
+    EXPECT_EQ(CallsSince(mark).front(), SimCalls().close);
     EXPECT_EQ(labelAtFirstWrite, kNotConnectedLabel) << "the serial only after the bring-up";
     EXPECT_EQ(WritesAfterCalibration(mark),
               (TWrites{kLedNone, kVddOff, kVppOff, {0x15}, {0x84}, {0x15}, {0x80}}));
@@ -220,7 +221,7 @@ TEST_F(UiShutdown, ClosingConnectedReleasesPinsPowerAndResets) {
     const size_t mark = Mark();
     EXPECT_TRUE(form.close());
     EXPECT_EQ(WritesSince(mark), (TWrites{kAllZBurstBytes, kAllPowerOff, kResetWord}));
-    EXPECT_EQ(CallsSince(mark), std::vector<std::string>(3, "FT_Write")) << "no FT_Close";
+    EXPECT_EQ(CallsSince(mark), std::vector<std::string>(3, SimCalls().write)) << "no close";
     EXPECT_FALSE(form.isVisible());
     EXPECT_TRUE(form.Programmer().IsOpen());
     EXPECT_EQ(TakeMessages(), Messages{});

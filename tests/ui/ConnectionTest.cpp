@@ -1,4 +1,5 @@
 // Opening the one programmer, the serial label, and the send operations.
+#include "Backend.h"
 #include "Expected.h"
 #include "FormFixture.h"
 #include "resources/FpgaImage.h"
@@ -82,7 +83,7 @@ TEST_F(UiConnection, OpenFailing) {
     int opens = 0;
     OnTraceLine([&](std::string_view line) {
         if (line.rfind("FT_Open(", 0) == 0 && ++opens == 2)
-            zsim_fail_next("FT_Open");
+            FailNextOpen();
     });
     TForm1& form = CreateForm();
     EXPECT_EQ(opens, 2);
@@ -94,18 +95,30 @@ TEST_F(UiConnection, OpenFailing) {
 }
 
 // A write that fails, or reports success with a byte missing: the connection is
-// closed (timer off, label reset) before the box appears.
+// closed (timer off, label reset) before the box appears. Where the backend completes
+// a short write itself, the write goes through.
 TEST_F(UiConnection, FailedOrShortWriteClosesFirstThenTells) {
     for (auto arm : {zsim_fail_write, zsim_short_write}) {
+        const bool fails = arm == zsim_fail_write || ShortWriteFails();
+        SCOPED_TRACE(arm == zsim_fail_write ? "refused" : "one byte short");
         zsim_reset();
         TForm1& form = CreateForm();
         ASSERT_TRUE(form.Timer1->isActive());
         const size_t mark = Mark();
         arm(1);
         const uint8_t burst[] = {0x20, 0x80, 0x90, 0xA0, 0xF0};
-        EXPECT_FALSE(form.Programmer().SendBytes(burst, sizeof burst));
+        EXPECT_EQ(form.Programmer().SendBytes(burst, sizeof burst), !fails);
+        if (!fails) {
+            EXPECT_EQ(TakeMessages(), Messages{});
+            EXPECT_TRUE(form.Programmer().IsOpen());
+            EXPECT_TRUE(form.Timer1->isActive());
+            // The transfer cut short, then its missing byte in one of its own.
+            EXPECT_EQ(WritesSince(mark), (TWrites{kAllZBurstBytes, {0xF0}}));
+            EXPECT_EQ(CallsSince(mark), (std::vector<std::string>(2, SimCalls().write)));
+            continue;
+        }
         ExpectOneMessageAfterClose("Communication error!");
-        EXPECT_EQ(CallsSince(mark), (std::vector<std::string>{"FT_Write", "FT_Close"}));
+        EXPECT_EQ(CallsSince(mark), (std::vector<std::string>{SimCalls().write, SimCalls().close}));
         EXPECT_EQ(WritesSince(mark), TWrites{kAllZBurstBytes});
 
         // The next write of the same action finds no connection.

@@ -1,4 +1,5 @@
 // Which changes of a control run its handler, seen in what reaches the programmer.
+#include "Backend.h"
 #include "Expected.h"
 #include "FormFixture.h"
 
@@ -89,7 +90,7 @@ TEST_F(UiEventRules, ReloadButtonRunsTheOpenSequence) {
     QTest::mouseClick(Form().ui.Button_Configure, Qt::LeftButton);
     const auto calls = CallsSince(mark);
     ASSERT_FALSE(calls.empty());
-    EXPECT_EQ(calls.front(), "FT_Close");
+    EXPECT_EQ(calls.front(), SimCalls().close);
     const TWrites writes = WritesSince(mark);
     EXPECT_NE(std::find(writes.begin(), writes.end(), kResetWord), writes.end());
 }

@@ -49,9 +49,9 @@ protected:
 
     // A position in the simulator's call trace.
     size_t Mark() const;
-    // The bytes of every FT_Write since the mark, one entry per write.
+    // The bytes of every write to the programmer since the mark, one entry per write.
     TWrites WritesSince(size_t mark) const;
-    // The names of every D2XX call since the mark.
+    // The names of every bridge call the simulator saw since the mark (SimCallsSince).
     std::vector<std::string> CallsSince(size_t mark) const;
     // The bridge wrappers' trace lines (e.g. "FT_Read, 9") since the last call.
     std::vector<std::string> TakeBridgeTrace();

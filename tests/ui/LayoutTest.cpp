@@ -266,13 +266,15 @@ struct TCaption {
     QRect ink;
 };
 
-// Every label, check box and radio button with a caption, with each text it shows (a
-// label's present text and the texts the layout says it will show), as the shown
-// window lays them out.
+// Every label, check box and radio button with a caption in the window itself, with
+// each text it shows (a label's present text and the texts the layout says it will
+// show), as the shown window lays them out.
 std::vector<TCaption> Captions(QWidget& form) {
     form.show();
     std::vector<TCaption> captions;
     for (QWidget* w : form.findChildren<QWidget*>()) {
+        if (w->window() != &form) // a window of its own, such as the History window
+            continue;
         QStringList texts;
         int textLeft = 0;
         if (auto* label = qobject_cast<QLabel*>(w)) {

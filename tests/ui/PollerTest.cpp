@@ -1,4 +1,5 @@
 // The 100 ms status poll, one tick at a time.
+#include "Backend.h"
 #include "Expected.h"
 #include "FormFixture.h"
 
@@ -141,11 +142,12 @@ TEST_F(UiPoller, ReplyInPiecesIsReadOnceWhole) {
     zsim_split_next_reply(3);
     TakeBridgeTrace();
     const size_t mark = Mark();
-    Tick();
-    Tick();
-    EXPECT_EQ(form.ui.StaticTextD->text(), "before");
-    EXPECT_EQ(Reads(), std::vector<std::string>{});
-    EXPECT_EQ(form.Programmer().StatusPending(), 9);
+    for (int tick = 1; tick < QueueQueriesForReplyIn(3); ++tick) {
+        Tick();
+        EXPECT_EQ(form.ui.StaticTextD->text(), "before") << tick;
+        EXPECT_EQ(Reads(), std::vector<std::string>{}) << tick;
+        EXPECT_EQ(form.Programmer().StatusPending(), 9) << tick;
+    }
     Tick();
     EXPECT_EQ(Reads(), std::vector<std::string>{"FT_Read, 9"});
     EXPECT_EQ(WritesSince(mark), TWrites{kStatusRequestBytes}) << "one request outstanding";
@@ -246,8 +248,8 @@ TEST_F(UiPoller, CommunicationFailures) {
     const std::vector<std::function<void()>> failures = {
         [] { zsim_unplug(); },
         [] { zsim_fail_write(1); },
-        [] { zsim_fail_next("FT_GetQueueStatus"); },
-        [] { zsim_fail_next("FT_Read"); },
+        FailNextQueueQuery,
+        FailNextRead,
     };
     for (size_t i = 0; i < failures.size(); ++i) {
         SCOPED_TRACE(i);
@@ -260,8 +262,9 @@ TEST_F(UiPoller, CommunicationFailures) {
         ExpectOneMessageAfterClose("Communication error!");
         EXPECT_FALSE(Form().Timer1->isActive());
         const auto calls = CallsSince(mark);
-        EXPECT_EQ(std::count(calls.begin(), calls.end(), "FT_Write"), 1) << "no tick in the box";
-        EXPECT_EQ(calls.back(), "FT_Close");
+        EXPECT_EQ(std::count(calls.begin(), calls.end(), SimCalls().write), 1)
+            << "no tick in the box";
+        EXPECT_EQ(calls.back(), SimCalls().close);
         SetMessageBoxDuration(0);
         Tick(); // as a tick already queued would: no device, no message
         EXPECT_EQ(TakeMessages(), Messages{});
@@ -316,9 +319,10 @@ TEST_F(UiPoller, ASlowReplyWithinTheLimitIsRead) {
     zsim_split_next_reply(9);
     TakeBridgeTrace();
     const size_t mark = Mark();
-    for (int tick = 1; tick <= 8; ++tick)
+    for (int tick = 1; tick < QueueQueriesForReplyIn(9); ++tick) {
         Tick();
-    EXPECT_EQ(Reads(), std::vector<std::string>{});
+        EXPECT_EQ(Reads(), std::vector<std::string>{}) << tick;
+    }
     Tick();
     EXPECT_EQ(Reads(), std::vector<std::string>{"FT_Read, 9"});
     EXPECT_EQ(WritesSince(mark), TWrites{kStatusRequestBytes});

@@ -1,6 +1,8 @@
 // The LED choice and the wave generator, with what runs inside the wave loop.
+#include "Backend.h"
 #include "ControlsFixture.h"
 #include "Expected.h"
+#include "SimTrace.h"
 
 #include "sim/ZorvaSim.h"
 
@@ -13,7 +15,6 @@
 #include <algorithm>
 #include <functional>
 #include <iterator>
-#include <string_view>
 
 namespace {
 
@@ -41,14 +42,9 @@ class THighBurstCount {
   public:
     explicit THighBurstCount(size_t mark) : next_(mark) {}
     int Update() {
-        for (; next_ < zsim_event_count(); ++next_) {
-            if (std::string_view(zsim_event_name(next_)) != "FT_Write")
-                continue;
-            TWrite bytes(kHighBurst.size());
-            if (zsim_event_bytes(next_, bytes.data(), bytes.size()) == bytes.size() &&
-                bytes == kHighBurst)
+        for (; next_ < zsim_event_count(); ++next_)
+            if (SimEventIsWrite(next_) && SimEventBytes(next_) == kHighBurst)
                 ++count_;
-        }
         return count_;
     }
 
@@ -299,9 +295,9 @@ TEST_F(UiWaves, ReloadDuringWavesEndsWithoutClosingWrites) {
     Form().ui.CheckWaves->click();
 
     const std::vector<std::string> calls = CallsSince(mark);
-    const auto close = std::find(calls.begin(), calls.end(), "FT_Close");
+    const auto close = std::find(calls.begin(), calls.end(), SimCalls().close);
     ASSERT_NE(close, calls.end());
-    EXPECT_NE(std::find(close, calls.end(), "FT_Open"), calls.end());
+    EXPECT_NE(std::find(close, calls.end(), SimCalls().open), calls.end());
 
     const TWrites writes = WritesSince(mark);
     ASSERT_GE(writes.size(), 5u);
