@@ -13,10 +13,13 @@
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScreen>
+#include <QScrollBar>
 #include <QTableWidget>
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <utility>
 
 namespace {
@@ -114,7 +117,8 @@ void TSelfTestDialog::ShowProgress(int step, int steps, const QString& what) {
 void TSelfTestDialog::ShowResult(const TSelfTestResult& result, std::string reportJson) {
     running_ = false;
     reportJson_ = std::move(reportJson);
-    if (result.Passed())
+    // Full whenever every step ran, failures or not.
+    if (!result.cancelled && result.stopReason.empty())
         progress_->setValue(progress_->maximum());
     step_->setText(result.cancelled ? QStringLiteral("Cancelled: every pin released, both supplies off.")
                                     : QStringLiteral("Done: every pin released, both supplies off."));
@@ -131,6 +135,31 @@ void TSelfTestDialog::ShowResult(const TSelfTestResult& result, std::string repo
     saveButton_->show();
     closeButton_->show();
     closeButton_->setDefault(true);
+    GrowToShowTheResult();
+}
+
+void TSelfTestDialog::GrowToShowTheResult() {
+    // The last column stretches: its own width is measured with the stretch off.
+    table_->horizontalHeader()->setStretchLastSection(false);
+    table_->resizeColumnsToContents();
+    const int columns = table_->horizontalHeader()->length();
+    table_->horizontalHeader()->setStretchLastSection(true);
+    layout()->activate();
+    const int tableFrame = 2 * table_->frameWidth();
+    const int tableWidth = columns + tableFrame + table_->verticalScrollBar()->sizeHint().width();
+    const int tableHeight =
+        table_->horizontalHeader()->height() + table_->verticalHeader()->length() + tableFrame;
+    const int extraWidth = std::max({0, tableWidth - table_->width(),
+                                     plot_->sizeHint().width() - plot_->width()});
+    const QSize wanted(width() + extraWidth,
+                       height() + std::max(0, tableHeight - table_->height()));
+    const QRect room = screen()->availableGeometry();
+    const QSize decoration = frameGeometry().size() - size();
+    resize(wanted.expandedTo(size()).boundedTo(room.size() - decoration));
+    // Kept on the screen, where it grew past its edge.
+    const QSize outer = size() + decoration;
+    move(std::clamp(x(), room.left(), std::max(room.left(), room.right() + 1 - outer.width())),
+         std::clamp(y(), room.top(), std::max(room.top(), room.bottom() + 1 - outer.height())));
 }
 
 void TSelfTestDialog::FillTable(const TSelfTestResult& result) {

@@ -53,6 +53,8 @@ protected:
 
 private:
     void FillTable(const TSelfTestResult& result);
+    // Large enough for the whole table and the plot, where the screen has room.
+    void GrowToShowTheResult();
 
     std::atomic<bool> cancel_{false};
     bool running_ = true;

@@ -11,6 +11,8 @@
 #include <QLabel>
 #include <QMenuBar>
 #include <QProgressBar>
+#include <QScreen>
+#include <QScrollBar>
 #include <QPushButton>
 #include <QTableWidget>
 #include <QTest>
@@ -195,6 +197,13 @@ TEST_F(UiSelfTestDialog, AStuckPinFailsNamingItsCheck) {
     const auto row = std::find(names.begin(), names.end(), "pull-up D") - names.begin();
     EXPECT_EQ(table->item(static_cast<int>(row), 1)->text(), "0");
     EXPECT_EQ(table->item(static_cast<int>(row), 2)->text(), "= 1");
+    EXPECT_EQ(dialog->Progress()->value(), dialog->Progress()->maximum()) << "every step ran";
+    // Grown for the table and the plot, and still on the screen.
+    EXPECT_EQ(table->horizontalScrollBar()->maximum(), 0) << "every column in full";
+    EXPECT_GE(dialog->Plot()->width(), dialog->Plot()->sizeHint().width());
+    EXPECT_TRUE(dialog->screen()->availableGeometry().contains(dialog->frameGeometry()))
+        << dialog->frameGeometry().x() << "," << dialog->frameGeometry().y() << " "
+        << dialog->frameGeometry().width() << "x" << dialog->frameGeometry().height();
     ExpectEverythingReleasedAndShown();
     const TTexts texts = TakeEventTexts();
     EXPECT_EQ(texts.back(), "self-test failed: pull-up D");
