@@ -13,6 +13,7 @@
 #include "ui/ReadingRecorder.h"
 #include "ui/TForm1.h"
 #include "ui/Version.h"
+#include "ui/WindowPlacement.h"
 
 #include <QAction>
 #include <QMenu>
@@ -104,6 +105,7 @@ TEventLogWindow* TForm1::ShowEventLog() {
     if (!eventLogWindow_) {
         eventLogWindow_ = new TEventLogWindow(*eventLog_, this);
         eventLogWindow_->setAttribute(Qt::WA_DeleteOnClose);
+        KeepOnItsScreen(*eventLogWindow_);
     }
     eventLogWindow_->show();
     eventLogWindow_->raise();

@@ -5,6 +5,7 @@
 #include "ui/MessageBox.h"
 #include "ui/Questions.h"
 #include "ui/SupplyPlot.h"
+#include "ui/WindowPlacement.h"
 
 #include <QCloseEvent>
 #include <QEventLoop>
@@ -13,7 +14,6 @@
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
-#include <QScreen>
 #include <QScrollBar>
 #include <QTableWidget>
 #include <QTimer>
@@ -153,13 +153,8 @@ void TSelfTestDialog::GrowToShowTheResult() {
                                      plot_->sizeHint().width() - plot_->width()});
     const QSize wanted(width() + extraWidth,
                        height() + std::max(0, tableHeight - table_->height()));
-    const QRect room = screen()->availableGeometry();
-    const QSize decoration = frameGeometry().size() - size();
-    resize(wanted.expandedTo(size()).boundedTo(room.size() - decoration));
-    // Kept on the screen, where it grew past its edge.
-    const QSize outer = size() + decoration;
-    move(std::clamp(x(), room.left(), std::max(room.left(), room.right() + 1 - outer.width())),
-         std::clamp(y(), room.top(), std::max(room.top(), room.bottom() + 1 - outer.height())));
+    resize(wanted.expandedTo(size()));
+    KeepOnItsScreen(*this);
 }
 
 void TSelfTestDialog::FillTable(const TSelfTestResult& result) {

@@ -3,6 +3,7 @@
 #include "ui/HistoryWindow.h"
 #include "ui/PinRows.h"
 #include "ui/TForm1.h"
+#include "ui/WindowPlacement.h"
 
 #include <chrono>
 #include <limits>
@@ -39,6 +40,8 @@ void TForm1::FollowWithHistory() {
 }
 
 THistoryWindow* TForm1::ShowHistory() {
+    if (!history_->isVisible())
+        KeepOnItsScreen(*history_);
     history_->show();
     history_->raise();
     history_->activateWindow();

@@ -1,5 +1,8 @@
 #include "ui/WindowPlacement.h"
 
+#include <QScreen>
+#include <QWidget>
+
 #include <algorithm>
 
 namespace {
@@ -13,4 +16,14 @@ int PlaceOnAxis(int wanted, int length, int areaStart, int areaLength) {
 QPoint PlaceOnScreen(QPoint wanted, QSize window, QRect available) {
     return {PlaceOnAxis(wanted.x(), window.width(), available.x(), available.width()),
             PlaceOnAxis(wanted.y(), window.height(), available.y(), available.height())};
+}
+
+void KeepOnItsScreen(QWidget& window) {
+    const QScreen* screen = window.screen();
+    if (!screen)
+        return;
+    const QRect room = screen->availableGeometry();
+    const QSize decoration = window.frameGeometry().size() - window.size();
+    window.resize(window.size().boundedTo(room.size() - decoration));
+    window.move(PlaceOnScreen(window.pos(), window.size() + decoration, room));
 }

@@ -7,3 +7,8 @@
 #include <QSize>
 
 QPoint PlaceOnScreen(QPoint wanted, QSize window, QRect available);
+
+class QWidget;
+// A top-level window larger than the available area of its screen shrinks to it, and moves
+// as little as it takes to be wholly on it (a window sized in pixels at a large scale).
+void KeepOnItsScreen(QWidget& window);

@@ -1,5 +1,8 @@
 #include "ui/WindowPlacement.h"
 
+#include <QScreen>
+#include <QWidget>
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -25,6 +28,29 @@ TEST(UiWindowPlacement, DesignPositionWhenItFitsElseTheNearestThatFits) {
     };
     for (const TCase& c : cases)
         EXPECT_EQ(PlaceOnScreen(design, c.window, c.available), c.expected) << c.what;
+}
+
+// A window of its own (History, the event log) sized in pixels that a large scale or a
+// small screen cannot hold.
+TEST(UiWindowPlacement, AWindowLargerThanItsScreenShrinksOntoIt) {
+    QWidget window;
+    const QRect room = window.screen()->availableGeometry();
+    const struct {
+        const char* what;
+        QRect before;
+        QRect after;
+    } cases[] = {
+        {"fits: untouched", {10, 20, 300, 200}, {10, 20, 300, 200}},
+        {"too wide", {100, 20, room.width() + 500, 200}, {room.left(), 20, room.width(), 200}},
+        {"past the bottom edge", {10, room.bottom() - 50, 300, 200},
+         {10, room.bottom() + 1 - 200, 300, 200}},
+        {"larger both ways", {50, 50, 2 * room.width(), 2 * room.height()}, room},
+    };
+    for (const auto& c : cases) {
+        window.setGeometry(c.before);
+        KeepOnItsScreen(window);
+        EXPECT_EQ(window.geometry(), c.after) << c.what;
+    }
 }
 
 } // namespace
