@@ -78,6 +78,15 @@ read_window() { # <artifact name>
     cat "$work/ocr.txt"
 }
 
+# Where OCR finds a word standing alone in the window (window pixels): "x y" of its centre.
+find_word() { # <word>
+    DISPLAY=$display import -window "$window" "$work/find.png"
+    convert "$work/find.png" -resize 300% -colorspace Gray "$work/find-big.png"
+    tesseract "$work/find-big.png" "$work/find" tsv >/dev/null 2>&1
+    awk -F'\t' -v word="$1" '$12 == word { print int(($7 + $9 / 2) / 3), int(($8 + $10 / 2) / 3); exit }' \
+        "$work/find.tsv"
+}
+
 # Closes through the normal path (a quit signal) and waits for a clean exit.
 stop_tester() {
     kill -TERM "$tester_pid"
@@ -103,10 +112,13 @@ writes=$(grep '^FT_Write' "$trace" | tail -3 | sed -E 's/^FT_Write +//; s/ *->.*
 
 # 4. With no D2XX library anywhere: libftdi1 on the stand-in libusb, with a USB-serial
 #    adapter (0403:6001) attached beside the programmer. VDD is switched on by a click on
-#    its box (the layout's 20,197 at 96 DPI: 0.8 of the layout's pixels) and read back.
+#    its box's caption, found where OCR reads "VDD" alone, and read back.
 usb_trace="$work/usb-trace.txt"
 start_tester "$build_dir/sim/usb" "$usb_trace" ZORVA_SIM_DEVICES=A600:A003:A6041234,0403:6001:FT9X1Y2Z
-DISPLAY=$display xdotool mousemove --window "$window" 22 166 click 1
+vdd_box=$(find_word VDD)
+[[ -n $vdd_box ]] || fail "the VDD box was not found on the screen"
+# shellcheck disable=SC2086 # "x y"
+DISPLAY=$display xdotool mousemove --window "$window" $vdd_box click 1
 sleep 1
 ocr=$(read_window installed-tester-libftdi.png)
 grep -q "SN: *041234" <<<"$ocr" || { echo "$ocr" >&2; fail "the serial is not shown on libftdi"; }
