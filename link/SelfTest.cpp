@@ -146,9 +146,11 @@ class TSelfTestRun {
 
     // A clean reply, answering fault reports on the way as the window does. An
     // overcurrent has switched the supplies off, so nothing after it would mean anything.
+    // A fault that is cleared and reported again at once is the programmer's own state, not
+    // an event: reading on would never end.
     std::optional<TStatusReply> Read() {
         const TWaitFunction wait = [this](uint32_t ms) { return Wait(ms); };
-        for (;;) {
+        for (bool cleared = false;; cleared = true) {
             const TStatusRead read = ReadStatus(programmer_, wait);
             switch (read.result) {
             case TStatusRead::TResult::Reply:
@@ -169,6 +171,10 @@ class TSelfTestRun {
             const uint8_t code = read.reply.faultCode;
             faults_.push_back(code);
             ReactToFaultReport(programmer_, settings_, code);
+            if (cleared) {
+                Stop(FaultName(code) + ": reported again after it was cleared");
+                return std::nullopt;
+            }
             const TFault fault = ClassifyFault(code);
             if (fault == TFault::VddOvercurrent || fault == TFault::VppOvercurrent) {
                 Stop(FaultName(code) + ": the supplies were switched off");

@@ -5,12 +5,14 @@
 
 #include "ExpectedBytes.h"
 #include "SimTrace.h"
+#include "bridge/BridgeLibrary.h"
 #include "link/SelfTest.h"
 
 #include <algorithm>
 #include <atomic>
 #include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace {
@@ -212,6 +214,24 @@ TEST_F(SelfTest, OvercurrentStopsTheTestWithTheSuppliesOff) {
     ExpectReleasedAndOff();
 }
 
+// A fault the programmer keeps reporting after every clear ends the test instead of
+// reading for ever.
+TEST_F(SelfTest, AFaultThatComesBackAfterEachClearStopsTheTest) {
+    OpenOrFail();
+    bool raising = false;
+    SetTraceObserver([&raising](std::string_view) {
+        if (raising)
+            zsim_raise_fault(0xA0);
+    });
+    const TSelfTestResult result = Run([&raising](int step) { raising = step == 4; });
+    SetTraceObserver({});
+    EXPECT_EQ(result.stopReason, "VDD overvoltage: reported again after it was cleared");
+    EXPECT_FALSE(result.Passed());
+    EXPECT_EQ(result.checks[3].verdict, TVerdict::NotRun) << "vdd 3300 mV could not be read";
+    EXPECT_EQ(result.checks[2].verdict, TVerdict::Pass) << "vdd 2500 mV came before";
+    ExpectReleasedAndOff();
+}
+
 TEST_F(SelfTest, FailedWriteStopsEverythingAfterIt) {
     OpenOrFail();
     size_t afterFailure = 0;
@@ -224,7 +244,7 @@ TEST_F(SelfTest, FailedWriteStopsEverythingAfterIt) {
     EXPECT_EQ(result.stopReason, "the link to the programmer failed");
     EXPECT_FALSE(result.Passed());
     EXPECT_EQ(SimWritesSince(afterFailure), TWrites{kVddDac3300mV}) << "only the failed write";
-    EXPECT_EQ(sink_.heard.front(), TLinkFailure::WriteFailed);
+    EXPECT_EQ(sink_.heard, std::vector<TLinkFailure>{TLinkFailure::WriteFailed});
 }
 
 TEST_F(SelfTest, SettingsInForceAreReleasedFirst) {
