@@ -6,6 +6,7 @@
 
 #include "sim/ZorvaSim.h"
 
+#include <QTemporaryDir>
 #include <QTimer>
 
 #include <cstdio>
@@ -159,7 +160,10 @@ TEST_F(UiConnection, CloseDeviceWithNoDeviceStillResetsTheDisplay) {
 // A bad image is told with its file's name before anything reaches the programmer, and
 // "Reload" reads the file again.
 TEST_F(UiConnection, BadImageIsToldAndNothingIsSent) {
-    const std::string path = ::testing::TempDir() + "zorva-empty-image.bin";
+    // A folder of its own: both backends' runs of this test may run at once.
+    const QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const std::string path = folder.filePath(QStringLiteral("empty-image.bin")).toStdString();
     { std::ofstream(path, std::ios::binary | std::ios::trunc); }
     const size_t mark = Mark();
     TForm1& form = CreateForm({path, kAnySerial});
@@ -177,7 +181,6 @@ TEST_F(UiConnection, BadImageIsToldAndNothingIsSent) {
     EXPECT_EQ(form.ui.StaticTextSN->text(), kDefaultSerialLabel);
     ASSERT_TRUE(form.FpgaImage());
     EXPECT_EQ(form.FpgaImage()->source, path);
-    std::remove(path.c_str());
 }
 
 // With a serial asked for, the other programmers attached are left alone.
