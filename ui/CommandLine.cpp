@@ -1,5 +1,7 @@
 #include "ui/CommandLine.h"
 
+#include "link/ProgrammerList.h"
+
 #include "ui/Version.h"
 
 #include <QCommandLineParser>
@@ -37,16 +39,6 @@ QString HelpText(const QCommandLineParser& parser) {
     const QString text = parser.helpText();
     return QStringLiteral("Usage: %1 [options]").arg(QLatin1String(kProgramName)) +
            text.mid(text.indexOf(u'\n'));
-}
-
-// A programmer's serial as its label shows it, eight hex digits ("A6041234"): the search
-// compares the low 24 bits.
-std::optional<int32_t> SerialValueOf(const QString& text) {
-    bool ok = false;
-    const uint value = text.toUInt(&ok, 16);
-    if (!ok || text.size() != 8 || text.startsWith(u'+') || text.startsWith(u'-'))
-        return std::nullopt;
-    return static_cast<int32_t>(value & 0xFFFFFFu);
 }
 
 TCommandLine Ended(int status) {
@@ -127,7 +119,7 @@ TCommandLine ReadCommandLine(const QStringList& arguments, std::FILE* out, std::
     TCommandLine result;
     result.options.fpgaImage = parser.value(image).toStdString();
     if (parser.isSet(serial)) {
-        const auto value = SerialValueOf(parser.value(serial));
+        const auto value = ParseSerialText(parser.value(serial).toStdString());
         if (!value)
             return Ended(UsageError(err, QStringLiteral("--serial: '%1' is not a programmer's "
                                                         "serial (eight hex digits, such as "

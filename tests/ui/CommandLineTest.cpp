@@ -91,7 +91,9 @@ TEST(UiCommandLine, ImageAndSerialGoToTheWindow) {
 }
 
 TEST(UiCommandLine, SerialMustBeEightHexDigits) {
-    for (const char* serial : {"A604123", "A60412345", "A604XYZW", "+6041234", "-6041234", ""}) {
+    // Not a programmer's, though hex: the search would match its low 24 bits to A6041234.
+    for (const char* serial : {"A604123", "A60412345", "A604XYZW", "+6041234", "-6041234", "",
+                               "FF041234", "0x041234", " 6041234"}) {
         const TRun run = RunWith({"--serial", serial});
         EXPECT_EQ(run.exitStatus, 2) << serial;
         EXPECT_EQ(run.err, std::string("zorva-tester: --serial: '") + serial +
