@@ -44,13 +44,24 @@ TEST_F(LinkProgrammer, OpenTellsWhyItFailed) {
         TOpenStatus status;
         bool staysOpen;
     };
+    int opens = 0;
+    bool refuseSecondOpen = false;
+    SetTraceObserver([&](std::string_view line) {
+        if (line.rfind("FT_Open(", 0) == 0 && ++opens == 2 && refuseSecondOpen)
+            FailNextOpen();
+    });
     const TCase cases[] = {
         {"no programmer", [] { zsim_clear_devices(); }, kAnySerial, false, TOpenStatus::NotFound,
          false},
         {"two programmers",
          [] { zsim_add_device(kProgrammerVid, kProgrammerPid, "A6045678", 1); }, kAnySerial, false,
          TOpenStatus::SeveralProgrammers, false},
-        {"open refused", FailNextOpen, kAnySerial, false, TOpenStatus::NotFound, false},
+        {"the search cannot open it", FailNextOpen, kAnySerial, false, TOpenStatus::NotFound,
+         false},
+        // The search opens the device once to read its serial; the second open is the
+        // programmer's own.
+        {"the found programmer refuses its open", [&] { refuseSecondOpen = true; }, kAnySerial,
+         false, TOpenStatus::NotFound, false},
         {"no image", [] {}, kAnySerial, true, TOpenStatus::ConfigurationFailed, true},
         {"reset word refused", [] { zsim_fail_write(8); }, kAnySerial, false,
          TOpenStatus::ResetFailed, true},
@@ -62,11 +73,17 @@ TEST_F(LinkProgrammer, OpenTellsWhyItFailed) {
         SCOPED_TRACE(c.name);
         programmer_.Close();
         zsim_reset();
+        opens = 0;
+        refuseSecondOpen = false;
         c.arrange();
         const std::vector<uint8_t> image = c.emptyImage ? std::vector<uint8_t>{} : image_;
         EXPECT_EQ(programmer_.Open(image, c.serialFilter), c.status);
         EXPECT_EQ(programmer_.IsOpen(), c.staysOpen);
+        if (refuseSecondOpen) {
+            EXPECT_EQ(opens, 2) << "the refused open was the programmer's own";
+        }
     }
+    SetTraceObserver({});
     EXPECT_TRUE(sink_.heard.empty()) << "the caller tells the operator, not the sink";
 }
 
