@@ -113,12 +113,14 @@ TEST_F(FtdiBackend, BringsTheProgrammerUpWithWholeWrites) {
     ASSERT_GE(writes.size(), 2u);
     EXPECT_EQ(writes[writes.size() - 2], kResetWord);
 
-    // The latency timer is lowered at the open, so a queue query with nothing queued is short.
-    bool latencySet = false;
+    // The latency timer is lowered to 1 ms at the open (and the bring-up), so a queue query
+    // with nothing queued is short.
+    std::vector<uint8_t> latencies;
     for (const TUsbEvent& event : UsbEventsSince(mark))
         if (event.name == "control set_latency_timer" && event.bytes.size() >= 4)
-            latencySet = event.bytes[2] == kFtdiLatencyMs;
-    EXPECT_TRUE(latencySet);
+            latencies.push_back(event.bytes[2]);
+    ASSERT_FALSE(latencies.empty());
+    EXPECT_EQ(latencies, std::vector<uint8_t>(latencies.size(), 1));
 }
 
 // The receive queue is the backend's own buffer: a query tops it up from the chip, a

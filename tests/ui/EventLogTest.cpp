@@ -129,6 +129,7 @@ TEST_F(UiEventLog, DoubleFaultNamesEveryBitAndTheReactionItsReason) {
 TEST_F(UiEventLog, EveryStatusReplyIsAReadingWithItsValues) {
     Form().ui.CheckVDD->click();
     TakeEvents();
+    const auto linesBefore = Form().EventLog().Lines().size();
     Tick();
     const std::vector<TTesterEvent> events = TakeEvents();
     ASSERT_EQ(events.size(), 1u);
@@ -139,9 +140,7 @@ TEST_F(UiEventLog, EveryStatusReplyIsAReadingWithItsValues) {
     EXPECT_EQ(reading.serial, "A6041234");
     EXPECT_FALSE(reading.status.isFaultReport);
     EXPECT_NEAR(reading.vddVolts, 3.0, 0.01);
-    EXPECT_TRUE(Form().EventLog().Lines().empty() ||
-                !Form().EventLog().Lines().back().contains(QStringLiteral("3.0")))
-        << "readings are not log lines";
+    EXPECT_EQ(Form().EventLog().Lines().size(), linesBefore) << "readings are not log lines";
 }
 
 TEST_F(UiEventLog, CommunicationErrorsCloseWithTheirReason) {
