@@ -4,6 +4,7 @@
 // Unix milliseconds from the wall clock. Memory stays bounded: at most ten minutes
 // and at most kHistoryMaxSamples samples and kHistoryMaxMarkers markers are kept,
 // whichever is fewer.
+#include "link/BenchRules.h"
 #include "link/StatusReply.h"
 
 #include <QString>
@@ -17,7 +18,6 @@ inline constexpr int64_t kHistoryKeptMs = 10 * 60 * 1000;
 // Ten minutes at the 100 ms poll.
 inline constexpr size_t kHistoryMaxSamples = 6000;
 inline constexpr size_t kHistoryMaxMarkers = 1000;
-inline constexpr int kHistoryPinCount = 8;
 
 enum class TLaneLevel : uint8_t { Low, High, NotRead };
 

@@ -15,7 +15,6 @@
 namespace {
 // A marker counts as under the pointer this many pixels either side of its line.
 constexpr int kMarkerHoverPx = 3;
-constexpr char kPinLetters[] = "DCILPRST";
 
 QString TimeOfDay(int64_t unixMs) {
     return QDateTime::fromMSecsSinceEpoch(unixMs).toString(QStringLiteral("HH:mm:ss.zzz"));
@@ -29,7 +28,7 @@ QString Reading(float value, const char* unit, const QString& whenMissing) {
 
 QString SampleText(const THistorySample& sample) {
     QString pins;
-    for (int pin = 0; pin < kHistoryPinCount; ++pin) {
+    for (int pin = 0; pin < kPinCount; ++pin) {
         const TLaneLevel level = sample.Lane(pin);
         pins += QStringLiteral(" %1 %2")
                     .arg(QLatin1Char(kPinLetters[pin]))

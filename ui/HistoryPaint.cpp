@@ -33,7 +33,6 @@ constexpr double kSupplyGridVolts = 5;
 constexpr double kCurrentGridMilliamps = 50;
 constexpr int kMarkerTextRows = 3;
 constexpr int kMarkerTextMaxPx = 220;
-constexpr char kPinLetters[] = "DCILPRST";
 
 // One colour's marks, rows x.. of a column each; neighbours with the same rows are
 // joined into one rectangle.
@@ -194,7 +193,7 @@ void THistoryChart::PaintMargin(QPainter& painter, const THistoryLayout& layout)
     label(layout.current.center().y(), QStringLiteral("%1 mA").arg(kCurrentMilliampsTop / 2),
           kText);
     label(layout.current.bottom() - lineHeight / 2, QStringLiteral("0 mA"), kText);
-    for (int pin = 0; pin < kHistoryPinCount; ++pin)
+    for (int pin = 0; pin < kPinCount; ++pin)
         label(layout.lanes[pin].center().y(), QString(QLatin1Char(kPinLetters[pin])), kText);
 }
 
@@ -209,7 +208,7 @@ void THistoryChart::PaintColumns(QPainter& painter, const THistoryLayout& layout
     TMarks vdd(kVdd);
     TMarks vpp(kVpp);
     TMarks cvpp(kCvpp);
-    std::array<TLaneMarks, kHistoryPinCount> lanes;
+    std::array<TLaneMarks, kPinCount> lanes;
     for (int x = left; x <= right; ++x) {
         const int64_t column = firstColumn + (x - left);
         const TColumnSamples inColumn = walk.Next();
@@ -222,7 +221,7 @@ void THistoryChart::PaintColumns(QPainter& painter, const THistoryLayout& layout
         AddSeriesColumn(
             cvpp, layout.current, kCurrentMilliampsTop, x,
             SeriesExtent(samples, inColumn, &THistorySample::cvppMilliamps, start, end));
-        for (int pin = 0; pin < kHistoryPinCount; ++pin)
+        for (int pin = 0; pin < kPinCount; ++pin)
             AddLaneColumn(lanes[pin], layout.lanes[pin], x,
                           LaneStates(samples, inColumn, pin, start));
     }
