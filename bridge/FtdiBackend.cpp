@@ -59,13 +59,6 @@ struct TListing {
 
 TListing gListing;
 
-// Earlier listings whose devices may still be open: an open device's USB handle lives in
-// its listing's libusb context, which must outlive it. Never destroyed, as OpenDevices.
-std::vector<TListing>& KeptListings() {
-    static auto* kept = new std::vector<TListing>;
-    return *kept;
-}
-
 // The devices open now, kept as a D2XX library keeps its handles: the programmer is still
 // open when the program ends, and its device must stay the backend's, not be lost with the
 // handle. Never destroyed, so no static destructor runs before the program's last close.
@@ -82,24 +75,6 @@ void CloseDevice(TFtdiDevice* device) {
     ftdi_usb_close(device->context);
     ftdi_free(device->context);
     delete device;
-}
-
-// A new listing replaces the last one; the last one is kept while any device is open.
-void EndListing() {
-    if (OpenDevices().empty()) {
-        gListing.Clear();
-        return;
-    }
-    KeptListings().push_back(gListing);
-    gListing.context = nullptr;
-    gListing.devices = nullptr;
-}
-
-void FreeKeptListingsOnceNoneIsOpen() {
-    if (!OpenDevices().empty())
-        return;
-    for (TListing& listing : std::exchange(KeptListings(), {}))
-        listing.Clear();
 }
 
 // One bulk read of whatever the chip has; it returns after the latency timer when the
@@ -143,7 +118,7 @@ FT_STATUS FtdiSetVidPid(DWORD vid, DWORD pid) {
 FT_STATUS FtdiListDevices(void* arg1, void*, DWORD flags) {
     if (flags != FT_LIST_NUMBER_ONLY || !arg1)
         return FT_NOT_SUPPORTED;
-    EndListing();
+    gListing.Clear();
     DWORD count = 0;
     if (gListing.vendor >= 0) {
         gListing.context = ftdi_new();
@@ -206,7 +181,6 @@ FT_STATUS FtdiClose(FT_HANDLE handle) {
         return kInvalidHandle;
     CloseDevice(*device);
     open.erase(device);
-    FreeKeptListingsOnceNoneIsOpen();
     return FT_OK;
 }
 
@@ -325,7 +299,6 @@ bool InstallFtdiBackend(TBridgeEntryPoints& table) {
 void ReleaseFtdiBackend() {
     for (TFtdiDevice* device : std::exchange(OpenDevices(), {}))
         CloseDevice(device);
-    FreeKeptListingsOnceNoneIsOpen();
     gListing.Clear();
     gListing = TListing{};
 }

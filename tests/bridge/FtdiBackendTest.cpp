@@ -201,29 +201,6 @@ TEST_F(FtdiBackend, KnowsItsOpenDevicesAndClosesThemWhenReleased) {
     EXPECT_EQ(bridge::FT_Close(second), 1u) << "closed with the backend";
 }
 
-// An open device's USB handle lives in the libusb context of the listing it was opened
-// from: a later listing keeps that one until the device is closed.
-TEST_F(FtdiBackend, ListingAgainKeepsTheOpenDevicesListing) {
-    const auto exitsSince = [](size_t mark) {
-        int exits = 0;
-        for (const TUsbEvent& event : UsbEventsSince(mark))
-            exits += event.name == "libusb_exit" ? 1 : 0;
-        return exits;
-    };
-    ASSERT_EQ(programmer_.Open(image_), TOpenStatus::Opened);
-    size_t mark = zsim_event_count();
-    DWORD count = 0;
-    ASSERT_EQ(bridge::FT_ListDevices(&count, nullptr, FT_LIST_NUMBER_ONLY), FT_OK);
-    EXPECT_EQ(count, 1u);
-    EXPECT_EQ(exitsSince(mark), 0) << "the open device's listing stays";
-    EXPECT_TRUE(programmer_.SetLed(2));
-    EXPECT_EQ(zsim_led(), 2);
-
-    mark = zsim_event_count();
-    programmer_.Close();
-    EXPECT_EQ(exitsSince(mark), 2) << "the device's own context, then its listing's";
-}
-
 TEST_F(FtdiBackend, UnusableWhenLibusbCannotStart) {
     UnloadBridgeLibrary();
     zsim_fail_next("libusb_init");
