@@ -9,7 +9,7 @@
 // search keeps the lock until the process is killed. The last line is "done" with
 // the exit status 0 when every round showed the programmer's serial.
 // ZORVA_SEARCH_LOCK_NAME, when set, names another lock: the control case in which
-// two drivers do not keep each other out.
+// two drivers do not keep each other out. ZORVA_SEARCH_WINDOW_MS widens each search.
 #include "Processes.h"
 
 #include "bridge/BridgeLibrary.h"
@@ -29,6 +29,13 @@
 namespace {
 
 constexpr auto kWindowWidening = std::chrono::milliseconds(5);
+
+// ZORVA_SEARCH_WINDOW_MS widens each search by that much instead: the control case, whose
+// drivers must overlap however the machine schedules them.
+std::chrono::milliseconds WindowWidening() {
+    const char* ms = std::getenv("ZORVA_SEARCH_WINDOW_MS");
+    return ms ? std::chrono::milliseconds(std::atoi(ms)) : kWindowWidening;
+}
 constexpr auto kHoldForever = std::chrono::seconds(120);
 constexpr auto kGoWait = std::chrono::seconds(20);
 const char* const kSerialLabel = "ZORVA SN: 041234";
@@ -44,7 +51,7 @@ void LogSearchWindows(const std::string& log, bool hold) {
                 AppendLog(log, "holding");
                 std::this_thread::sleep_for(kHoldForever);
             }
-            std::this_thread::sleep_for(kWindowWidening);
+            std::this_thread::sleep_for(WindowWidening());
         } else if (line.rfind("FT_Close", 0) == 0 && inside) {
             inside = false;
             AppendLog(log, "end");

@@ -68,8 +68,11 @@ class ReliabilityTwoTesters : public ::testing::Test {
         if (hold)
             arguments.push_back("hold");
         std::vector<std::string> environment = kEnvironment;
-        if (!lockName.empty())
+        // Apart, each search is held 50 ms: two drivers overlap even when one gets far ahead.
+        if (!lockName.empty()) {
             environment.push_back("ZORVA_SEARCH_LOCK_NAME=" + lockName);
+            environment.push_back("ZORVA_SEARCH_WINDOW_MS=50");
+        }
         return StartProcess(arguments, environment);
     }
     // Two drivers run their rounds side by side; their search windows in order.
