@@ -66,6 +66,9 @@ const std::string& SearchLockName();
 namespace bridge {
 FT_STATUS FT_Open(int deviceNumber, FT_HANDLE* handle);
 FT_STATUS FT_ListDevices(void* arg1, void* arg2, DWORD flags);
+FT_STATUS FT_CreateDeviceInfoList(DWORD* count);
+// list holds as many nodes as FT_CreateDeviceInfoList counted.
+FT_STATUS FT_GetDeviceInfoList(FT_DEVICE_LIST_NODE* list, DWORD* count);
 FT_STATUS FT_Close(FT_HANDLE handle);
 FT_STATUS FT_Read(FT_HANDLE handle, void* buffer, DWORD toRead, DWORD* read);
 FT_STATUS FT_Write(FT_HANDLE handle, const void* buffer, DWORD toWrite, DWORD* written);

@@ -79,6 +79,16 @@ FT_STATUS FT_ListDevices(void* arg1, void* arg2, DWORD flags) {
     return Slots().FT_ListDevices(arg1, arg2, flags);
 }
 
+FT_STATUS FT_CreateDeviceInfoList(DWORD* count) {
+    TraceHook("FT_CreateDeviceInfoList(" + Hex8(count) + ")");
+    return Slots().FT_CreateDeviceInfoList(count);
+}
+
+FT_STATUS FT_GetDeviceInfoList(FT_DEVICE_LIST_NODE* list, DWORD* count) {
+    TraceHook("FT_GetDeviceInfoList(" + Hex8(list) + ", " + Hex8(count) + ")");
+    return Slots().FT_GetDeviceInfoList(list, count);
+}
+
 FT_STATUS FT_Close(FT_HANDLE handle) {
     TraceHook("FT_Close(" + Hex8(handle) + ")");
     return Slots().FT_Close(handle);

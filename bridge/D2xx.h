@@ -12,8 +12,21 @@ using UCHAR = uint8_t;
 inline constexpr FT_STATUS FT_OK = 0;
 inline constexpr FT_STATUS FT_DEVICE_NOT_OPENED = 3;
 inline constexpr FT_STATUS FT_IO_ERROR = 4;
+inline constexpr FT_STATUS FT_INVALID_PARAMETER = 6;
 inline constexpr FT_STATUS FT_NOT_SUPPORTED = 17;
 inline constexpr DWORD FT_LIST_NUMBER_ONLY = 0x80000000u;
+
+// One device of FT_GetDeviceInfoList's array, laid out as the library fills it.
+inline constexpr DWORD FT_FLAGS_OPENED = 1; // another handle (or program) has it open
+struct FT_DEVICE_LIST_NODE {
+    DWORD Flags;
+    DWORD Type;
+    DWORD ID; // vendor ID << 16 | product ID
+    DWORD LocId;
+    char SerialNumber[16];
+    char Description[64];
+    FT_HANDLE ftHandle;
+};
 
 extern "C" {
 using PFT_Open = FT_STATUS (*)(int deviceNumber, FT_HANDLE* handle);

@@ -111,3 +111,29 @@ void SearchDevices(uint16_t Vid, uint16_t Pid, std::string_view Mask, int32_t Se
     if (Serials.size() > 1 && FoundIndex)
         *FoundIndex = -1;
 }
+
+bool ListDevicesUnopened(uint16_t Vid, uint16_t Pid, std::string_view Mask,
+                         std::vector<TListedDevice>& Devices) {
+    Devices.clear();
+    TSearchLock lock(SearchLockName());
+    if (!lock.IsOpen() || !lock.Wait(kSearchLockWaitMs))
+        return false;
+    (void)bridge::FT_SetVIDPID(Vid, Pid);
+    DWORD count = 0;
+    if (bridge::FT_CreateDeviceInfoList(&count) != FT_OK)
+        return false;
+    std::vector<FT_DEVICE_LIST_NODE> nodes(count);
+    if (count > 0 && bridge::FT_GetDeviceInfoList(nodes.data(), &count) != FT_OK)
+        return false;
+    const DWORD wantedId = (static_cast<DWORD>(Vid) << 16) | Pid;
+    for (DWORD i = 0; i < count && i < nodes.size(); ++i) {
+        const FT_DEVICE_LIST_NODE& node = nodes[i];
+        const bool busy = (node.Flags & FT_FLAGS_OPENED) != 0;
+        const std::string serial = NormaliseSerial(
+            std::string_view(node.SerialNumber, strnlen(node.SerialNumber, sizeof node.SerialNumber)));
+        if (node.ID != wantedId || !(SerialMatchesMask(Mask, serial) || (busy && serial.empty())))
+            continue;
+        Devices.push_back({serial, busy});
+    }
+    return true;
+}

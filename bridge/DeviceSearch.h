@@ -24,3 +24,15 @@ int32_t SerialValue(std::string_view normalisedSerial);
 
 void SearchDevices(uint16_t Vid, uint16_t Pid, std::string_view Mask, int32_t SerialFilter,
                    TFTSearch* Summary, int32_t* FoundIndex, TFTIndexes& Serials);
+
+// A device with the wanted IDs as the library's device list describes it.
+struct TListedDevice {
+    std::string serial; // normalised; empty where the library could not read it
+    bool busy = false;  // another program (or another handle) has it open
+};
+
+// The devices with these IDs whose serial fits the mask (a busy one whose serial cannot
+// be read, too), from the library's device list: no device is opened, reset or
+// configured. False when the search lock or the library's list failed.
+bool ListDevicesUnopened(uint16_t Vid, uint16_t Pid, std::string_view Mask,
+                         std::vector<TListedDevice>& Devices);

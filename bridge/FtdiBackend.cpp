@@ -3,6 +3,7 @@
 #include "platform/Clock.h"
 
 #include <ftdi.h>
+#include <libusb.h>
 
 #include <algorithm>
 #include <cstring>
@@ -15,6 +16,8 @@ namespace {
 
 // D2XX's device type number for the FT232H.
 constexpr DWORD kDeviceType232H = 8;
+// The FT232H's device release number in its descriptor.
+constexpr uint16_t kBcdDevice232H = 0x0900;
 constexpr FT_STATUS kInvalidHandle = 1;
 constexpr FT_STATUS kDeviceNotFound = 2;
 constexpr DWORD kPurgeRx = 1;
@@ -99,10 +102,10 @@ bool TopUp(TFtdiDevice& device) {
     return true;
 }
 
-void CopyText(const std::string& text, char* out) {
+void CopyText(const std::string& text, char* out, size_t capacity = kStringLength) {
     if (!out)
         return;
-    const size_t length = std::min<size_t>(text.size(), kStringLength - 1);
+    const size_t length = std::min<size_t>(text.size(), capacity - 1);
     std::memcpy(out, text.data(), length);
     out[length] = '\0';
 }
@@ -115,30 +118,99 @@ FT_STATUS FtdiSetVidPid(DWORD vid, DWORD pid) {
     return FT_OK;
 }
 
-FT_STATUS FtdiListDevices(void* arg1, void*, DWORD flags) {
-    if (flags != FT_LIST_NUMBER_ONLY || !arg1)
-        return FT_NOT_SUPPORTED;
+// A new listing replaces the last one; no open device depends on its context.
+FT_STATUS NewListing(DWORD* count) {
     gListing.Clear();
-    DWORD count = 0;
-    if (gListing.vendor >= 0) {
-        gListing.context = ftdi_new();
-        if (!gListing.context)
-            return FT_IO_ERROR;
-        const int found = ftdi_usb_find_all(gListing.context, &gListing.devices, gListing.vendor,
-                                            gListing.product);
-        if (found < 0) {
-            gListing.Clear();
-            return FT_IO_ERROR;
-        }
-        count = static_cast<DWORD>(found);
+    *count = 0;
+    if (gListing.vendor < 0)
+        return FT_OK;
+    gListing.context = ftdi_new();
+    if (!gListing.context)
+        return FT_IO_ERROR;
+    const int found =
+        ftdi_usb_find_all(gListing.context, &gListing.devices, gListing.vendor, gListing.product);
+    if (found < 0) {
+        gListing.Clear();
+        return FT_IO_ERROR;
     }
-    *static_cast<DWORD*>(arg1) = count;
+    *count = static_cast<DWORD>(found);
     return FT_OK;
 }
 
+FT_STATUS FtdiListDevices(void* arg1, void*, DWORD flags) {
+    if (flags != FT_LIST_NUMBER_ONLY || !arg1)
+        return FT_NOT_SUPPORTED;
+    return NewListing(static_cast<DWORD*>(arg1));
+}
+
+FT_STATUS FtdiCreateDeviceInfoList(DWORD* count) {
+    if (!count)
+        return FT_INVALID_PARAMETER;
+    return NewListing(count);
+}
+
+// Whether another program (or another handle of ours) holds the device: libusb tells only
+// by refusing a claim of its interface. The claim is given back at once; the chip is
+// neither reset nor configured.
+bool HeldElsewhere(libusb_device* usb) {
+    libusb_device_handle* probe = nullptr;
+    if (libusb_open(usb, &probe) != 0)
+        return true;
+    const int claimed = libusb_claim_interface(probe, 0);
+    if (claimed == 0)
+        libusb_release_interface(probe, 0);
+    libusb_close(probe);
+    return claimed != 0;
+}
+
+// Each listed device as its descriptors describe it, without opening it for use: the
+// strings come from the string descriptors.
+FT_STATUS FtdiGetDeviceInfoList(void* list, DWORD* count) {
+    auto* nodes = static_cast<FT_DEVICE_LIST_NODE*>(list);
+    if (!nodes || !count)
+        return FT_INVALID_PARAMETER;
+    DWORD n = 0;
+    for (ftdi_device_list* d = gListing.devices; d; d = d->next, ++n) {
+        FT_DEVICE_LIST_NODE& node = nodes[n];
+        node = FT_DEVICE_LIST_NODE{};
+        libusb_device_descriptor descriptor{};
+        if (libusb_get_device_descriptor(d->dev, &descriptor) == 0) {
+            node.ID = (static_cast<DWORD>(descriptor.idVendor) << 16) | descriptor.idProduct;
+            node.Type = descriptor.bcdDevice == kBcdDevice232H ? kDeviceType232H : 0;
+        }
+        node.LocId = (static_cast<DWORD>(libusb_get_bus_number(d->dev)) << 8) |
+                     libusb_get_device_address(d->dev);
+        char manufacturer[kStringLength] = {};
+        char description[kStringLength] = {};
+        char serial[kStringLength] = {};
+        if (ftdi_usb_get_strings2(gListing.context, d->dev, manufacturer, sizeof manufacturer,
+                                  description, sizeof description, serial, sizeof serial) == 0) {
+            CopyText(serial, node.SerialNumber, sizeof node.SerialNumber);
+            CopyText(description, node.Description, sizeof node.Description);
+        }
+        if (HeldElsewhere(d->dev))
+            node.Flags |= FT_FLAGS_OPENED;
+    }
+    *count = n;
+    return FT_OK;
+}
+
+// The listed device again, in a listing of the context's own: found by its place on the
+// bus. Null when it has gone meanwhile.
+libusb_device* FindInOwnContext(ftdi_context* context, ftdi_device_list** own,
+                                libusb_device* listed) {
+    if (ftdi_usb_find_all(context, own, gListing.vendor, gListing.product) < 0)
+        return nullptr;
+    for (ftdi_device_list* d = *own; d; d = d->next)
+        if (libusb_get_bus_number(d->dev) == libusb_get_bus_number(listed) &&
+            libusb_get_device_address(d->dev) == libusb_get_device_address(listed))
+            return d->dev;
+    return nullptr;
+}
+
 FT_STATUS FtdiOpen(int index, FT_HANDLE* handle) {
-    libusb_device* usb = gListing.At(index);
-    if (!usb)
+    libusb_device* listed = gListing.At(index);
+    if (!listed)
         return kDeviceNotFound;
     auto* device = new TFtdiDevice;
     device->context = ftdi_new();
@@ -150,12 +222,20 @@ FT_STATUS FtdiOpen(int index, FT_HANDLE* handle) {
     // taking the device from whoever uses it. (libftdi 1.5 has no setter for this.)
     if (context)
         context->module_detach_mode = DONT_DETACH_SIO_MODULE;
+    // A USB handle lives in the libusb context of the device it was opened from, and the
+    // next listing ends the listing's context: so the device is opened from a listing of
+    // its own context, which lives and dies with it. The open holds its own reference
+    // to the device, so that listing is freed at once.
+    ftdi_device_list* own = nullptr;
+    libusb_device* usb = context ? FindInOwnContext(context, &own, listed) : nullptr;
     // The strings are read before the open, which claims the interface and resets the chip.
     const bool opened =
-        context && ftdi_set_interface(context, INTERFACE_A) == 0 &&
+        usb && ftdi_set_interface(context, INTERFACE_A) == 0 &&
         ftdi_usb_get_strings2(context, usb, manufacturer, sizeof manufacturer, description,
                               sizeof description, serial, sizeof serial) == 0 &&
         ftdi_usb_open_dev(context, usb) == 0;
+    if (own)
+        ftdi_list_free(&own);
     if (!opened || ftdi_set_latency_timer(context, kFtdiLatencyMs) != 0 ||
         ftdi_write_data_set_chunksize(context, kFtdiWriteChunk) != 0) {
         if (opened)
@@ -281,6 +361,8 @@ bool InstallFtdiBackend(TBridgeEntryPoints& table) {
     table = TBridgeEntryPoints{};
     table.FT_Open = FtdiOpen;
     table.FT_ListDevices = FtdiListDevices;
+    table.FT_CreateDeviceInfoList = FtdiCreateDeviceInfoList;
+    table.FT_GetDeviceInfoList = FtdiGetDeviceInfoList;
     table.FT_SetVIDPID = FtdiSetVidPid;
     table.FT_Close = FtdiClose;
     table.FT_Read = FtdiRead;

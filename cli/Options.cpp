@@ -1,6 +1,7 @@
 #include "cli/Options.h"
 
 #include "link/BenchRules.h"
+#include "link/LevelText.h"
 #include "link/ProgrammerList.h"
 
 #include <algorithm>
@@ -56,14 +57,12 @@ struct TParser {
 
     bool Millivolts(const std::string& name, const std::string& text, TSupply supply,
                     std::optional<int32_t>& out) {
-        long long value = 0;
-        if (!ParseInt(text, value))
+        const TTypedLevel level = CheckTypedLevel(text, supply);
+        if (level.verdict == TTypedLevel::TVerdict::NotWholeNumber)
             return Fail(name + " takes a level in mV, not '" + text + "'");
-        const std::string range = SupplyRangeError(supply, static_cast<int32_t>(
-                                                               std::clamp<long long>(value, INT32_MIN, INT32_MAX)));
-        if (!range.empty())
-            return Fail(range);
-        out = static_cast<int32_t>(value);
+        if (!level.IsLevel())
+            return Fail(SupplyLevelError(supply, text));
+        out = level.millivolts;
         return true;
     }
 
@@ -83,7 +82,8 @@ struct TParser {
                 return false;
             const std::optional<int32_t> serial = ParseSerialText(value);
             if (!serial)
-                return Fail("--serial takes a programmer's serial such as A6041234, not '" +
+                return Fail(std::string("--serial takes a programmer's serial (") +
+                            kProgrammerSerialRule + "), not '" +
                             value + "'");
             o.serial = serial;
         } else if (name == "--fpga-image") {

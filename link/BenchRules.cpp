@@ -1,7 +1,5 @@
 #include "link/BenchRules.h"
 
-#include <cstdio>
-
 namespace {
 
 TPinSetting& PairPin(TBenchSettings& settings, TPinPair pair, int which) {
@@ -50,16 +48,6 @@ int32_t SupplyMaxMillivolts(TSupply supply) {
 
 bool SupplyLevelInRange(TSupply supply, int32_t millivolts) {
     return millivolts >= SupplyMinMillivolts(supply) && millivolts <= SupplyMaxMillivolts(supply);
-}
-
-std::string SupplyRangeError(TSupply supply, int32_t millivolts) {
-    if (SupplyLevelInRange(supply, millivolts))
-        return {};
-    char text[96];
-    std::snprintf(text, sizeof text, "%s level %d mV is outside %d..%d mV",
-                  supply == TSupply::Vdd ? "VDD" : "VPP", millivolts, SupplyMinMillivolts(supply),
-                  SupplyMaxMillivolts(supply));
-    return text;
 }
 
 void ReleaseVppForPins(TProgrammer& programmer, TBenchSettings& settings) {

@@ -50,8 +50,6 @@ struct TBenchSettings {
 int32_t SupplyMinMillivolts(TSupply supply);
 int32_t SupplyMaxMillivolts(TSupply supply);
 bool SupplyLevelInRange(TSupply supply, int32_t millivolts);
-// "VDD level 9000 mV is outside 1800..5500 mV"; empty when it is inside.
-std::string SupplyRangeError(TSupply supply, int32_t millivolts);
 
 // A pair's levels as the snapshot holds them. Driving P with VPP on switches VPP off
 // first (the interlock). False when a write failed.

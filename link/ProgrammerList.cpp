@@ -12,11 +12,11 @@ TProgrammerListing ListProgrammers() {
     if (!listing.libraryLoaded)
         return listing;
     listing.backend = TProgrammer::BackendName();
-    TFTIndexes serials;
-    SearchDevices(kProgrammerVendorId, kProgrammerProductId, kProgrammerSerialMask, kAnySerial,
-                  nullptr, nullptr, serials);
-    for (const uint32_t value : serials)
-        listing.serials.push_back(static_cast<int32_t>(value));
+    std::vector<TListedDevice> devices;
+    listing.listed =
+        ListDevicesUnopened(kProgrammerVendorId, kProgrammerProductId, kProgrammerSerialMask, devices);
+    for (const TListedDevice& device : devices)
+        listing.programmers.push_back({SerialValue(device.serial), device.busy});
     return listing;
 }
 

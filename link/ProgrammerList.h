@@ -7,17 +7,28 @@
 #include <string_view>
 #include <vector>
 
-struct TProgrammerListing {
-    bool libraryLoaded = false;
-    std::string backend;          // TProgrammer::BackendName
-    std::vector<int32_t> serials; // serial values; -1 for a serial that is not hex
+struct TListedProgrammer {
+    int32_t serial = -1; // the serial value; -1 for a serial that is not hex or not read
+    bool busy = false;   // another program holds it
 };
 
-// Loads the bridge library when needed and runs the device search.
+struct TProgrammerListing {
+    bool libraryLoaded = false;
+    bool listed = false;  // the library gave its device list
+    std::string backend;  // TProgrammer::BackendName
+    std::vector<TListedProgrammer> programmers;
+};
+
+// Loads the bridge library when needed and lists the programmers from the library's
+// device list: none is opened, reset or configured, and one that another program holds
+// is listed as busy.
 TProgrammerListing ListProgrammers();
 // Loads the bridge library when needed and names it ("D2XX (libftd2xx.so)"); empty when
 // none can be loaded. No device is touched.
 std::string LoadedBridgeBackend();
+
+// How a programmer's serial is written, for messages about one that is not.
+inline constexpr const char* kProgrammerSerialRule = "A604 and four hex digits, such as A6041234";
 
 // "A6041234" for the serial value 0x041234; "unknown" for -1.
 std::string SerialText(int32_t serialValue);

@@ -196,7 +196,8 @@ uint32_t Simulator::DeviceInfoList(DeviceListNode* list, uint32_t* count) {
     for (size_t i = 0; i < enumerated.size(); ++i) {
         const Device& device = *enumerated[i];
         DeviceListNode& node = list[i];
-        node.flags = kFlagHighSpeed | (device.handle ? kFlagOpened : 0);
+        // Held by another program counts as opened, as the library reports it.
+        node.flags = kFlagHighSpeed | (device.handle || !device.canOpen ? kFlagOpened : 0);
         node.type = kDeviceType232H;
         node.id = device.vid << 16 | device.pid;
         node.locationId = uint32_t(0x11 + i);

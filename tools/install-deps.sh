@@ -31,12 +31,5 @@ if ((${#missing[@]})); then
     DEBIAN_FRONTEND=noninteractive "${sudo_cmd[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"
 fi
 
-# Locales the tests format readings in (German: a comma; Pashto: a non-ASCII separator).
-# A test that finds one missing fails, so a fresh machine gets them here.
-locales_needed=(de_DE.UTF-8 ps_AF.UTF-8)
-for name in "${locales_needed[@]}"; do
-    if ! locale -a 2>/dev/null | grep -qix "${name%%.*}.utf8"; then
-        echo "Generating the locale $name"
-        "${sudo_cmd[@]}" localedef -i "${name%%.*}" -c -f UTF-8 "$name"
-    fi
-done
+# Locales the tests format readings in; a test that finds one missing fails.
+"$(dirname "$0")/install-locales.sh"

@@ -11,6 +11,16 @@ QString OrElse(const QString& text, const char* otherwise) {
     return text.isEmpty() ? QLatin1String(otherwise) : text;
 }
 
+// The window's label shows the serial's last six hex digits; where the whole serial is
+// shown, the operator learns that both are the same programmer.
+QString SerialWithLabel(const QString& serial) {
+    if (!serial.startsWith(QLatin1String("A6")) || serial.size() != 8)
+        return serial;
+    return QStringLiteral("%1 (the window's \"ZORVA SN: %2\" is this serial without its "
+                          "leading A6)")
+        .arg(serial, serial.mid(2));
+}
+
 } // namespace
 
 QString AboutText(const TAboutFacts& facts) {
@@ -21,7 +31,7 @@ QString AboutText(const TAboutFacts& facts) {
                           "Programmer: %5\n"
                           "Licence: %6")
         .arg(facts.version, facts.buildDate, OrElse(facts.backend, "none loaded yet"),
-             OrElse(facts.image, "none chosen yet"), OrElse(facts.serial, "not connected"),
+             OrElse(facts.image, "none chosen yet"), OrElse(SerialWithLabel(facts.serial), "not connected"),
              QLatin1String(kLicenceText));
 }
 

@@ -122,9 +122,9 @@ TCommandLine ReadCommandLine(const QStringList& arguments, std::FILE* out, std::
         const auto value = ParseSerialText(parser.value(serial).toStdString());
         if (!value)
             return Ended(UsageError(err, QStringLiteral("--serial: '%1' is not a programmer's "
-                                                        "serial (eight hex digits, such as "
-                                                        "A6041234)")
-                                             .arg(parser.value(serial))));
+                                                        "serial (%2)")
+                                             .arg(parser.value(serial),
+                                                  QLatin1String(kProgrammerSerialRule))));
         result.options.serialFilter = *value;
     }
     if (parser.isSet(version)) {

@@ -7,6 +7,7 @@
 
 namespace {
 constexpr int32_t kNotConnected = -1;
+constexpr const char* kReleasedBeforeReopen = "released before reopening";
 } // namespace
 
 void TForm1::FormCreate(QObject* Sender) {
@@ -25,18 +26,23 @@ void TForm1::Button_ConfigureClick(QObject*) {
 
 int32_t TForm1::Configure() {
     errorDisplayCounter_ = kErrorDisplayTicks;
+    // Whatever the reopen brings (a bad image, a programmer that refuses to open), the
+    // target is left as the window's close leaves it.
+    const bool released = ReleaseBeforeReopen();
     CloseDevice();
     // Read again at every open, so a corrected file counts at the next "Reload"; a bad
     // one is told before anything reaches the programmer.
     TFpgaImageChoice choice = ChooseFpgaImage({options_.fpgaImage});
     if (!choice.image) {
         fpgaImage_.reset();
+        ShowReleasedAfterFailedReopen(released);
         ShowMessage(QString::fromStdString(choice.error));
         return kNotConnected;
     }
     fpgaImage_ = std::move(choice.image);
     const TOpenStatus status = programmer_.Open(fpgaImage_->bytes, options_.serialFilter);
     if (status != TOpenStatus::Opened) {
+        ShowReleasedAfterFailedReopen(released);
         ReportOpenFailure(status);
         return kNotConnected;
     }
@@ -56,4 +62,25 @@ void TForm1::CloseDevice() {
     ui.StaticTextSN->setText(QStringLiteral("ZORVA SN: Not connected"));
     ClearReadings();
     ui.CheckWaves->setChecked(false);
+}
+
+bool TForm1::ReleaseBeforeReopen() {
+    if (!programmer_.IsOpen())
+        return false;
+    // A failed write is told and closes the connection; the reopen goes ahead.
+    if (!programmer_.Shutdown())
+        return false;
+    events_.Tell(TEventKind::Note,
+                 QStringLiteral("%1: every pin released, VDD and VPP off, the programmer reset")
+                     .arg(QLatin1String(kReleasedBeforeReopen)));
+    return true;
+}
+
+// With no programmer to write to, the controls show what the release left on it; the
+// control reset of a successful reopen would write it again.
+void TForm1::ShowReleasedAfterFailedReopen(bool released) {
+    if (!released)
+        return;
+    const TChangeScope scope = WindowActionScope(QLatin1String(kReleasedBeforeReopen));
+    ShowEverythingReleased();
 }

@@ -26,8 +26,13 @@ enum class TEventKind {
     Note,             // the window's own news: recording, self-test, the log file
 };
 
+// What a line says in place of a serial when no programmer is open.
+inline constexpr const char* kNoProgrammer = "no programmer";
+
 struct TTesterEvent {
     std::chrono::system_clock::time_point time;
+    // The programmer the event is about: its serial, or kNoProgrammer.
+    QString programmer = QLatin1String(kNoProgrammer);
     TEventKind kind = TEventKind::Note;
     QString text;                    // empty for a Reading
     std::optional<TReading> reading; // Reading only
@@ -50,14 +55,20 @@ public:
     std::chrono::system_clock::time_point Now() const { return clock_(); }
     // The time every later event carries (tests pin it down).
     void SetClock(TClock clock) { clock_ = std::move(clock); }
+    // Names the programmer of every later event (the window's open one, if any).
+    void SetProgrammerSource(std::function<QString()> source) { programmer_ = std::move(source); }
 
 signals:
     void Happened(const TTesterEvent& event);
 
 private:
+    TTesterEvent Stamped(TEventKind kind) const;
+
     TClock clock_;
+    std::function<QString()> programmer_;
 };
 
-// "2026-12-15T14:02:03.123+01:00  VPP switched off: pin P driven to 1"; readings are not
-// lines of their own.
+// "2026-12-15T14:02:03.123+01:00  A6041234  VPP switched off: pin P driven to 1"; the
+// serial, or "no programmer", on every line, so that the lines of testers sharing one
+// log tell which programmer each is about. Readings are not lines of their own.
 QString EventLine(const TTesterEvent& event);

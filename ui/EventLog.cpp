@@ -1,5 +1,7 @@
 #include "ui/EventLog.h"
 
+#include <cstdio>
+
 TEventLog::TEventLog(TEventFeed& feed, std::string filePath, QObject* parent)
     : QObject(parent), file_(std::move(filePath)) {
     connect(&feed, &TEventFeed::Happened, this, &TEventLog::Take);
@@ -17,9 +19,11 @@ void TEventLog::Take(const TTesterEvent& event) {
     TTesterEvent failure = event;
     failure.kind = TEventKind::Note;
     failure.text = QStringLiteral("the event log file cannot be written (%1); events are kept "
-                                  "in this window only")
+                                  "in the Event log window only")
                        .arg(QString::fromStdString(file_.Error()));
     Add(EventLine(failure));
+    // Also where whoever started the tester looks: the window may never be opened.
+    std::fprintf(stderr, "zorva-tester: %s\n", qPrintable(failure.text));
 }
 
 void TEventLog::Add(const QString& line) {

@@ -1,9 +1,14 @@
 #include "ui/EventLogFile.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
 #include <filesystem>
+#include <sys/file.h>
 #include <system_error>
+#include <unistd.h>
 #include <utility>
 
 std::string EventLogPath() {
@@ -21,14 +26,50 @@ std::string EventLogPath() {
     return folder + "/zorva-tester/events.log";
 }
 
+namespace {
+
+// Held around one append and the rotation it may need, so that testers sharing the file
+// rotate it once per crossing. Released when it goes out of scope, and by the system
+// when the holder dies.
+class TFileLock {
+public:
+    explicit TFileLock(int fd) : fd_(fd) {
+        while (fd_ >= 0 && ::flock(fd_, LOCK_EX) != 0 && errno == EINTR) {
+        }
+    }
+    ~TFileLock() {
+        if (fd_ >= 0)
+            ::flock(fd_, LOCK_UN);
+    }
+    TFileLock(const TFileLock&) = delete;
+    TFileLock& operator=(const TFileLock&) = delete;
+
+private:
+    int fd_;
+};
+
+} // namespace
+
 TEventLogFile::TEventLogFile(std::string path, int64_t rotateBytes, int keptFiles)
     : path_(std::move(path)), rotateBytes_(rotateBytes), keptFiles_(keptFiles) {}
 
+TEventLogFile::~TEventLogFile() {
+    if (lockFd_ >= 0)
+        ::close(lockFd_);
+}
+
 bool TEventLogFile::Append(const std::string& line) {
+    if (!OpenLock())
+        return false;
+    const TFileLock lock(lockFd_);
+    // Another tester may have rotated the file since this one last wrote.
+    if (file_.IsOpen() && !file_.Vanished().empty())
+        file_.Close();
     if (!file_.IsOpen() && !OpenFile())
         return false;
     const int64_t needed = static_cast<int64_t>(line.size()) + 1;
-    if (file_.Size() > 0 && file_.Size() + needed > rotateBytes_) {
+    const int64_t size = file_.SizeOnDisk();
+    if (size > 0 && size + needed > rotateBytes_) {
         Rotate();
         if (!OpenFile())
             return false;
@@ -42,7 +83,22 @@ bool TEventLogFile::Append(const std::string& line) {
     return true;
 }
 
-bool TEventLogFile::OpenFile() {
+// The lock is a file of its own beside the log: the log itself is renamed by a rotation.
+bool TEventLogFile::OpenLock() {
+    if (lockFd_ >= 0)
+        return true;
+    if (!MakeFolder())
+        return false;
+    const std::string lockPath = path_ + ".lock";
+    lockFd_ = ::open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    if (lockFd_ < 0) {
+        error_ = lockPath + ": " + std::strerror(errno);
+        return false;
+    }
+    return true;
+}
+
+bool TEventLogFile::MakeFolder() {
     if (path_.empty()) {
         error_ = "no folder for it: neither XDG_STATE_HOME nor HOME is set";
         return false;
@@ -53,6 +109,12 @@ bool TEventLogFile::OpenFile() {
         error_ = std::filesystem::path(path_).parent_path().string() + ": " + made.message();
         return false;
     }
+    return true;
+}
+
+bool TEventLogFile::OpenFile() {
+    if (!MakeFolder())
+        return false;
     if (!file_.Open(path_, TLineFile::TMode::Append)) {
         error_ = file_.Error();
         return false;

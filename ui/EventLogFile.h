@@ -2,7 +2,9 @@
 // The event log on disk, kept after the program has closed: events.log in
 // $XDG_STATE_HOME/zorva-tester (~/.local/state/zorva-tester when unset), rotated before
 // a line would take it past its size (events.log becomes events.log.1, .1 becomes .2,
-// and so on; the oldest goes).
+// and so on; the oldest goes). Testers running side by side share it: each append, and
+// the rotation it may need, holds a lock (events.log.lock beside it), and a tester whose
+// file was rotated by another reopens events.log, so one crossing rotates once.
 #include "ui/LineFile.h"
 
 #include <cstdint>
@@ -18,6 +20,9 @@ class TEventLogFile {
 public:
     explicit TEventLogFile(std::string path, int64_t rotateBytes = kEventLogRotateBytes,
                            int keptFiles = kEventLogKeptFiles);
+    ~TEventLogFile();
+    TEventLogFile(const TEventLogFile&) = delete;
+    TEventLogFile& operator=(const TEventLogFile&) = delete;
 
     // Creates the folder and opens the file at the first line. False when the line
     // could not be written; Error says why.
@@ -26,6 +31,8 @@ public:
     const std::string& Error() const { return error_; }
 
 private:
+    bool OpenLock();
+    bool MakeFolder();
     bool OpenFile();
     void Rotate();
 
@@ -33,5 +40,6 @@ private:
     int64_t rotateBytes_;
     int keptFiles_;
     TLineFile file_;
+    int lockFd_ = -1;
     std::string error_;
 };

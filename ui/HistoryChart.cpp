@@ -46,6 +46,19 @@ QString SampleText(const THistorySample& sample) {
 }
 } // namespace
 
+QString MarkerLabel(const THistoryMarker& marker) {
+    if (marker.kind == THistoryMarkerKind::Fault)
+        return QStringLiteral("fault");
+    // "VPP switched off: pin P driven to 1" is about VPP; "pin P driven to 1" about pin P.
+    const QStringList words =
+        marker.text.section(u':', 0, 0).split(u' ', Qt::SkipEmptyParts);
+    if (words.isEmpty())
+        return QStringLiteral("?");
+    if (words.size() > 1 && words[0] == QLatin1String("pin"))
+        return words[0] + u' ' + words[1];
+    return words[0];
+}
+
 THistoryChart::THistoryChart(QWidget* parent) : QWidget(parent), layout_(size(), fontMetrics()) {
     // Every pixel is painted, so what is drawn can be scrolled rather than drawn again.
     setAttribute(Qt::WA_OpaquePaintEvent);
@@ -125,18 +138,35 @@ void THistoryChart::UpdateColumns(const THistoryLayout& layout, int64_t fromColu
                      layout.plot.height()));
 }
 
-// A marker's text lies left of its line, over columns drawn before it came.
+// A marker's label lies right of its line; a new marker may take the room of the label
+// before it, which then goes from columns drawn before.
 void THistoryChart::UpdateMarkerTexts(const THistoryLayout& layout, int64_t fromMs, int64_t toMs) {
     if (!history_)
         return;
     const auto& markers = history_->Markers();
-    for (size_t i = history_->FirstMarkerAtOrAfter(fromMs);
-         i < markers.size() && markers[i].timeMs <= toMs; ++i) {
+    size_t first = history_->FirstMarkerAtOrAfter(fromMs);
+    if (first > 0)
+        --first;
+    for (size_t i = first; i < markers.size() && markers[i].timeMs <= toMs; ++i) {
         const int64_t x = XOf(layout, Scale().Column(markers[i].timeMs));
-        if (x < layout.plot.left() || x > layout.plot.right())
+        if (x + kMarkerLabelMaxPx < layout.plot.left() || x > layout.plot.right())
             continue;
         update(MarkerTextRect(layout, markers[i], static_cast<int>(x)).intersected(layout.plot));
     }
+}
+
+std::vector<QRect> THistoryChart::MarkerLabelsInView() const {
+    std::vector<QRect> labels;
+    if (!history_)
+        return labels;
+    const THistoryLayout& layout = layout_;
+    const auto& markers = history_->Markers();
+    for (size_t i = 0; i < markers.size(); ++i) {
+        const std::optional<QRect> box = ShownMarkerLabel(layout, i);
+        if (box && box->intersects(layout.plot))
+            labels.push_back(*box);
+    }
+    return labels;
 }
 
 void THistoryChart::RefreshIfStale() {
@@ -201,10 +231,13 @@ QString THistoryChart::ToolTipAt(QPoint position) const {
         return {};
     const TColumnScale scale = Scale();
     const int64_t column = ColumnAt(layout, LastColumn(), position.x());
-    for (const THistoryMarker& marker : history_->Markers()) {
+    const auto& markers = history_->Markers();
+    for (size_t i = 0; i < markers.size(); ++i) {
+        const THistoryMarker& marker = markers[i];
         const int64_t x = XOf(layout, scale.Column(marker.timeMs));
         const bool onLine = std::abs(x - position.x()) <= kMarkerHoverPx;
-        if (onLine || MarkerTextRect(layout, marker, static_cast<int>(x)).contains(position))
+        const std::optional<QRect> label = ShownMarkerLabel(layout, i);
+        if (onLine || (label && label->contains(position)))
             return TimeOfDay(marker.timeMs) +
                    (marker.kind == THistoryMarkerKind::Fault ? QStringLiteral(" fault: ")
                                                              : QStringLiteral(" ")) +

@@ -1,7 +1,7 @@
 #pragma once
 // The History window's chart: supplies, CVPP and the eight logic lanes against time,
-// markers as vertical lines with their text beside them, values and marker texts on
-// hover. Plain QPainter, one pixel column at a time: when the view moves on, what it
+// markers as vertical lines with a short label in a lane of their own above the traces,
+// values and the markers' whole texts on hover. Plain QPainter, one pixel column at a time: when the view moves on, what it
 // has drawn is scrolled and only the new columns are drawn, and nothing is drawn
 // while the chart is hidden or its window minimised.
 #include "ui/History.h"
@@ -14,8 +14,14 @@
 #include <cstdint>
 #include <map>
 #include <optional>
+#include <vector>
 
 class QPainter;
+
+// The widest a marker's label may be.
+inline constexpr int kMarkerLabelMaxPx = 120;
+// A marker's short label: what its text is about ("VDD", "pin P", "Reload"), or "fault".
+QString MarkerLabel(const THistoryMarker& marker);
 
 class THistoryChart : public QWidget {
     Q_OBJECT
@@ -38,6 +44,10 @@ class THistoryChart : public QWidget {
     void RefreshIfStale();
 
     const THistoryLayout& Layout() const { return layout_; }
+    // Where the labels of the markers in view stand (those that have room); for tests.
+    std::vector<QRect> MarkerLabelsInView() const;
+    // The distance between two labelled times on the axis.
+    int TimeLabelSpacing() const;
     TColumnScale Scale() const;
     // The x of the time's column; nothing when it is outside the view.
     std::optional<int> ColumnX(int64_t unixMs) const;
@@ -68,6 +78,7 @@ class THistoryChart : public QWidget {
     void UpdateColumns(const THistoryLayout& layout, int64_t fromColumn, int64_t toColumn);
     void UpdateMarkerTexts(const THistoryLayout& layout, int64_t fromMs, int64_t toMs);
     QRect MarkerTextRect(const THistoryLayout& layout, const THistoryMarker& marker, int x) const;
+    std::optional<QRect> ShownMarkerLabel(const THistoryLayout& layout, size_t index) const;
     QString ToolTipAt(QPoint position) const;
 
     void PaintMargin(QPainter& painter, const THistoryLayout& layout) const;

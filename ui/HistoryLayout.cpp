@@ -18,8 +18,12 @@ int LaneHeight(const QFontMetrics& metrics) {
 int AxisHeight(const QFontMetrics& metrics) {
     return metrics.height() + 8;
 }
+int MarkerLaneHeight(const QFontMetrics& metrics) {
+    return metrics.height() + 6;
+}
 int FixedHeight(const QFontMetrics& metrics) {
-    return kTop + kGap + kCurrentHeight + kGap + 8 * LaneHeight(metrics) + AxisHeight(metrics);
+    return kTop + MarkerLaneHeight(metrics) + 2 + kGap + kCurrentHeight + kGap +
+           8 * LaneHeight(metrics) + AxisHeight(metrics);
 }
 } // namespace
 
@@ -30,6 +34,8 @@ THistoryLayout::THistoryLayout(QSize size, const QFontMetrics& metrics) {
     const int width = std::max(1, size.width() - margin - kRightMargin);
     const int supplyHeight = std::max(kMinimumSupplyHeight, size.height() - FixedHeight(metrics));
     int y = kTop;
+    markerLane = QRect(margin, y, width, MarkerLaneHeight(metrics));
+    y += markerLane.height() + 2;
     supplies = QRect(margin, y, width, supplyHeight);
     y += supplyHeight + kGap;
     current = QRect(margin, y, width, kCurrentHeight);

@@ -1,7 +1,8 @@
 #pragma once
-// Where the History chart puts things: from top to bottom the supplies strip (VDD and
-// VPP in volts), the CVPP strip (milliamperes, a scale of its own), the eight logic
-// lanes D C I L P R S T and the time axis; names and scales in the margin on the left.
+// Where the History chart puts things: from top to bottom the marker lane (the markers'
+// short labels, clear of every trace), the supplies strip (VDD and VPP in volts), the
+// CVPP strip (milliamperes, a scale of its own), the eight logic lanes D C I L P R S T
+// and the time axis; names and scales in the margin on the left.
 // Everything right of the margin scrolls with time.
 #include <QRect>
 #include <QSize>
@@ -16,8 +17,9 @@ inline constexpr double kCurrentMilliampsTop = 100;
 struct THistoryLayout {
     THistoryLayout(QSize size, const QFontMetrics& metrics);
 
-    QRect plot;     // the part that scrolls, the time labels included
-    QRect supplies; // within plot's columns
+    QRect plot;       // the part that scrolls, the time labels included
+    QRect markerLane; // within plot's columns
+    QRect supplies;
     QRect current;
     std::array<QRect, 8> lanes;
     QRect timeAxis;

@@ -31,8 +31,6 @@ const QColor kOperatorChange(0x50, 0x50, 0x50);
 
 constexpr double kSupplyGridVolts = 5;
 constexpr double kCurrentGridMilliamps = 50;
-constexpr int kMarkerTextRows = 3;
-constexpr int kMarkerTextMaxPx = 220;
 
 // One colour's marks, rows x.. of a column each; neighbours with the same rows are
 // joined into one rectangle.
@@ -97,12 +95,13 @@ void AddSeriesColumn(TMarks& marks, const QRect& strip, double top, int x,
     marks.Add(x, highY, THistoryLayout::ValueY(strip, extent->low, top));
 }
 
-// Between two labelled times: the first of these that leaves room for about six labels.
-int64_t TickIntervalMs(int64_t spanMs) {
-    constexpr std::array<int64_t, 10> kIntervals{1000,  2000,  5000,  10000,  15000,
-                                                 20000, 30000, 60000, 120000, 300000};
+// Between two labelled times: the shortest of these that leaves a label's width and as
+// much again between two labels, at the chart's width.
+int64_t TickIntervalMs(double msPerColumn, int labelWidth) {
+    constexpr std::array<int64_t, 12> kIntervals{1000,  2000,  5000,   10000,  15000,  20000,
+                                                 30000, 60000, 120000, 300000, 600000, 1200000};
     for (const int64_t interval : kIntervals)
-        if (interval * 6 >= spanMs)
+        if (static_cast<double>(interval) / msPerColumn >= 2.0 * labelWidth)
             return interval;
     return kIntervals.back();
 }
@@ -119,11 +118,12 @@ void PaintValueLines(QPainter& painter, const QRect& strip, double top, double s
 
 } // namespace
 
-// Elided and laid out once: a text is drawn again whenever the columns under it are.
+// Laid out once: a label is drawn again whenever the columns under it are.
 const QStaticText& THistoryChart::MarkerText(const THistoryMarker& marker) const {
     auto found = markerTexts_.find(marker.number);
     if (found == markerTexts_.end()) {
-        QStaticText text(fontMetrics().elidedText(marker.text, Qt::ElideRight, kMarkerTextMaxPx));
+        QStaticText text(fontMetrics().elidedText(MarkerLabel(marker), Qt::ElideRight,
+                                                  kMarkerLabelMaxPx - 4));
         text.setTextFormat(Qt::PlainText);
         text.prepare(QTransform(), font());
         found = markerTexts_.emplace(marker.number, std::move(text)).first;
@@ -133,10 +133,22 @@ const QStaticText& THistoryChart::MarkerText(const THistoryMarker& marker) const
 
 QRect THistoryChart::MarkerTextRect(const THistoryLayout& layout, const THistoryMarker& marker,
                                     int x) const {
-    const auto width = static_cast<int>(std::ceil(MarkerText(marker).size().width())) + 8;
-    const int row = static_cast<int>(marker.number % kMarkerTextRows);
-    const int height = layout.lineHeight + 2;
-    return QRect(x - 2 - width, layout.supplies.top() + 2 + row * (height + 2), width, height);
+    const auto width = static_cast<int>(std::ceil(MarkerText(marker).size().width())) + 4;
+    return QRect(x + 2, layout.markerLane.top() + 1, width, layout.markerLane.height() - 2);
+}
+
+// A label stands right of its line and only where it ends before the next marker's line,
+// so labels never overlap each other or a line; the next marker alone decides it.
+std::optional<QRect> THistoryChart::ShownMarkerLabel(const THistoryLayout& layout,
+                                                     size_t index) const {
+    const auto& markers = history_->Markers();
+    const TColumnScale scale = Scale();
+    const auto x = static_cast<int>(XOf(layout, scale.Column(markers[index].timeMs)));
+    const QRect box = MarkerTextRect(layout, markers[index], x);
+    if (index + 1 < markers.size() &&
+        XOf(layout, scale.Column(markers[index + 1].timeMs)) <= box.right() + 1)
+        return std::nullopt;
+    return box;
 }
 
 void THistoryChart::paintEvent(QPaintEvent* event) {
@@ -242,7 +254,7 @@ void THistoryChart::PaintTimeGrid(QPainter& painter, const THistoryLayout& layou
     const TColumnScale scale = Scale();
     const int64_t last = LastColumn();
     const int labelWidth = layout.timeLabelWidth;
-    const int64_t interval = TickIntervalMs(spanMs_);
+    const int64_t interval = TickIntervalMs(scale.msPerColumn, labelWidth);
     const auto intervalMs = static_cast<double>(interval);
     // Ticks fall on whole seconds and minutes of the local time.
     const double offsetMs = QDateTime::fromMSecsSinceEpoch(viewEndMs_).offsetFromUtc() * 1000.0;
@@ -272,6 +284,13 @@ void THistoryChart::PaintTimeGrid(QPainter& painter, const THistoryLayout& layou
     }
 }
 
+int THistoryChart::TimeLabelSpacing() const {
+    const TColumnScale scale = Scale();
+    return static_cast<int>(static_cast<double>(TickIntervalMs(scale.msPerColumn,
+                                                               layout_.timeLabelWidth)) /
+                            scale.msPerColumn);
+}
+
 // Laid out once: a label is drawn again at every step of the view while it is near
 // the edge that moves.
 const QStaticText& THistoryChart::TimeLabel(int64_t unixMs) const {
@@ -298,30 +317,25 @@ void THistoryChart::PaintMarkers(QPainter& painter, const THistoryLayout& layout
     const TColumnScale scale = Scale();
     const int64_t last = LastColumn();
     const auto& markers = history_->Markers();
-    const double fromMs = scale.StartMs(ColumnAt(layout, last, area.left()));
-    const int64_t toColumn = ColumnAt(layout, last, area.right() + kMarkerTextMaxPx + 10);
-    const int top = layout.supplies.top();
+    // Labels reach right of their lines: markers a label's width left of the area count.
+    const double fromMs = scale.StartMs(ColumnAt(layout, last, area.left() - kMarkerLabelMaxPx));
+    const int64_t toColumn = ColumnAt(layout, last, area.right());
+    const int top = layout.markerLane.top();
     const int bottom = layout.lanes.back().bottom();
-    std::vector<std::pair<int, const THistoryMarker*>> shown;
     for (size_t i = history_->FirstMarkerAtOrAfter(static_cast<int64_t>(std::floor(fromMs)));
          i < markers.size() && scale.Column(markers[i].timeMs) <= toColumn; ++i) {
-        const auto x = static_cast<int>(XOf(layout, scale.Column(markers[i].timeMs)));
-        const QColor& colour =
-            markers[i].kind == THistoryMarkerKind::Fault ? kFault : kOperatorChange;
+        const THistoryMarker& marker = markers[i];
+        const auto x = static_cast<int>(XOf(layout, scale.Column(marker.timeMs)));
+        const QColor& colour = marker.kind == THistoryMarkerKind::Fault ? kFault : kOperatorChange;
         if (x >= area.left() && x <= area.right())
             painter.fillRect(QRect(x, top, 1, bottom - top + 1), colour);
-        shown.emplace_back(x, &markers[i]);
-    }
-    for (const auto& [x, marker] : shown) {
-        const QRect box = MarkerTextRect(layout, *marker, x);
-        if (!box.intersects(area))
+        const std::optional<QRect> box = ShownMarkerLabel(layout, i);
+        if (!box || !box->intersects(area))
             continue;
-        painter.fillRect(box, kBackground);
-        painter.setPen(marker->kind == THistoryMarkerKind::Fault ? kFault : kOperatorChange);
-        painter.drawRect(box.adjusted(0, 0, -1, -1));
-        const QStaticText& text = MarkerText(*marker);
+        painter.setPen(colour);
+        const QStaticText& text = MarkerText(marker);
         const auto textHeight = static_cast<int>(std::lround(text.size().height()));
-        painter.drawStaticText(QPoint(box.left() + 4, box.top() + (box.height() - textHeight) / 2),
+        painter.drawStaticText(QPoint(box->left() + 2, box->top() + (box->height() - textHeight) / 2),
                                text);
     }
     // Texts of markers the history no longer holds are not needed again.

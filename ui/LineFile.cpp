@@ -24,7 +24,28 @@ bool TLineFile::Open(const std::string& path, TMode mode) {
         return Fail(error);
     }
     size_ = status.st_size;
+    device_ = status.st_dev;
+    inode_ = status.st_ino;
     return true;
+}
+
+int64_t TLineFile::SizeOnDisk() const {
+    struct stat status {};
+    if (fd_ < 0 || ::fstat(fd_, &status) != 0)
+        return -1;
+    return status.st_size;
+}
+
+std::string TLineFile::Vanished() const {
+    if (fd_ < 0)
+        return {};
+    struct stat opened {};
+    if (::fstat(fd_, &opened) == 0 && opened.st_nlink == 0)
+        return "the file was deleted";
+    struct stat named {};
+    if (::stat(path_.c_str(), &named) != 0 || named.st_dev != device_ || named.st_ino != inode_)
+        return "the file was moved away or replaced";
+    return {};
 }
 
 void TLineFile::Close() {

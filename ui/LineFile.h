@@ -25,6 +25,15 @@ public:
     // written (Error says why); the file is then as it was before.
     bool WriteLine(std::string_view line);
 
+    // Whether the file written is no longer the one at its path: deleted (no name left),
+    // or moved away or replaced (the path names another file, or none). Empty while it
+    // is still there; else the words for it ("the file was deleted").
+    std::string Vanished() const;
+
+    // The file's size as it is on disk now, with what other programs appended; -1 when
+    // it cannot be told.
+    int64_t SizeOnDisk() const;
+
     // The file's size in bytes while it is open.
     int64_t Size() const { return size_; }
     // "path: reason" of the last failure.
@@ -34,6 +43,9 @@ private:
     bool Fail(int error);
 
     int fd_ = -1;
+    // The file as opened, to know it again at its path.
+    uint64_t device_ = 0;
+    uint64_t inode_ = 0;
     int64_t size_ = 0;
     std::string path_;
     std::string error_;

@@ -16,6 +16,7 @@
 #include "ui/WindowPlacement.h"
 
 #include <QAction>
+#include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
 #include <QShortcut>
@@ -65,6 +66,12 @@ void TForm1::BuildMenuBar() {
     reload->setObjectName(QStringLiteral("ShortcutReload"));
     connect(reload, &QShortcut::activated, ui.Button_Configure, &QPushButton::click);
 
+    // While a recording runs the bar says so at its right end, the file in its tooltip.
+    recordingIndicator_ = new QLabel(QStringLiteral("\u25CF Recording"), menuBar_);
+    recordingIndicator_->setObjectName(QStringLiteral("RecordingIndicator"));
+    recordingIndicator_->setStyleSheet(QStringLiteral("QLabel { color: #c00000; padding: 0 6px; }"));
+    menuBar_->setCornerWidget(recordingIndicator_, Qt::TopRightCorner);
+
     const int barHeight = menuBar_->sizeHint().height();
     for (QWidget* control : layout)
         control->move(control->pos() + QPoint(0, barHeight));
@@ -82,6 +89,11 @@ void TForm1::UpdateRecordingActions() {
     const bool recording = recorder_ && recorder_->IsRecording();
     recordAction_->setEnabled(!recording);
     stopRecordingAction_->setEnabled(recording);
+    recordingIndicator_->setVisible(recording);
+    recordingIndicator_->setToolTip(
+        recording ? QStringLiteral("Recording readings to %1")
+                        .arg(QString::fromStdString(recorder_->Path()))
+                  : QString());
 }
 
 void TForm1::RecordReadings() {

@@ -1,6 +1,7 @@
 #include "ui/MessageBox.h"
 
-#include <QGuiApplication>
+#include <QApplication>
+#include <QGridLayout>
 #include <QMessageBox>
 #include <QPointer>
 #include <QWidget>
@@ -30,8 +31,13 @@ void ShowModalBox(const QString& text) {
         return;
     }
     QWidget* window = boxes.window;
-    const QString title = window ? window->windowTitle() : QGuiApplication::applicationDisplayName();
+    const QString title = QLatin1String(kMessageBoxTitle);
     QMessageBox box(QMessageBox::NoIcon, title, text, QMessageBox::Ok, window);
+    // A short text makes a box narrower than its title, which the window manager then cuts.
+    if (auto* grid = qobject_cast<QGridLayout*>(box.layout()))
+        grid->addItem(new QSpacerItem(MessageBoxTitleRoom(title), 0, QSizePolicy::Minimum,
+                                      QSizePolicy::Fixed),
+                      grid->rowCount(), 0, 1, grid->columnCount());
     boxes.open.push_back(&box);
     box.exec();
     boxes.open.erase(std::find(boxes.open.begin(), boxes.open.end(), &box));
@@ -53,6 +59,15 @@ std::function<void(const QString&)>& MessageFunction() {
 }
 
 } // namespace
+
+int MessageBoxTitleRoom(const QString& title) {
+    QFont font = QApplication::font();
+    font.setBold(true);
+    font.setPointSizeF(font.pointSizeF() * 1.25);
+    const QFontMetrics metrics(font);
+    // Room for the frame's icon and buttons too.
+    return metrics.horizontalAdvance(title) + 5 * metrics.height();
+}
 
 void ShowMessage(const QString& text) {
     // A copy: a listener may add or remove listeners.

@@ -1,7 +1,8 @@
 #pragma once
 // Every message the operator sees goes through ShowMessage: a modal box with the
-// text and an OK button, owned by the tester window and titled as it is. Tests replace
-// the box with a recorder.
+// text and an OK button, owned by the tester window and titled "ZORVA tester", wide
+// enough for the window manager to show that title whole. Tests replace the box with a
+// recorder.
 #include <QString>
 
 #include <functional>
@@ -17,7 +18,12 @@ std::function<void(const QString&)> SetMessageFunction(std::function<void(const 
 void AddMessageListener(const void* owner, std::function<void(const QString&)> listen);
 void RemoveMessageListener(const void* owner);
 
-// The window the boxes belong to: their parent, whose title they carry.
+inline constexpr const char* kMessageBoxTitle = "ZORVA tester";
+// The width a box keeps for its title: the title in a bold face a size larger than the
+// program's (the window manager draws it in a face of its own), and the frame's buttons.
+int MessageBoxTitleRoom(const QString& title);
+
+// The window the boxes belong to: their parent.
 void SetMessageWindow(QWidget* window);
 
 // For a quit: closes the boxes that are open, and from then on writes each message to

@@ -2,11 +2,14 @@
 // Records every status reply the window reads as a CSV row (the columns of
 // ReadingCsvHeader, as zorva-cli monitor --format csv writes them) to a file the
 // operator chose. A row that cannot be written ends the recording; the file keeps the
-// header and every row before it, whole.
+// header and every row before it, whole. So does a file deleted or moved away under the
+// recording (looked for before each row, and every second): rows written on into it
+// would be lost.
 #include "ui/EventFeed.h"
 #include "ui/LineFile.h"
 
 #include <QObject>
+class QTimer;
 #include <QString>
 
 #include <cstdint>
@@ -33,9 +36,14 @@ signals:
 
 private:
     void Take(const TTesterEvent& event);
+    // True when the file was gone and the recording has ended.
+    bool StopIfVanished();
+    void Close();
+    void Fail(const QString& what, const QString& whereTheRowsAre);
 
     TEventFeed& feed_;
     TLineFile file_;
+    QTimer* vanishedCheck_ = nullptr;
     std::string path_;
     int64_t rows_ = 0;
 };

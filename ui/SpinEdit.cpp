@@ -1,24 +1,20 @@
 #include "ui/SpinEdit.h"
 
+#include "link/LevelText.h"
+
 #include <QFocusEvent>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QToolTip>
 
 #include <algorithm>
-#include <charconv>
 #include <limits>
 
 bool ParseInteger(const QString& text, int& value) {
-    const QByteArray bytes = text.toLatin1();
-    const char* first = bytes.constData();
-    const char* last = first + bytes.size();
-    // from_chars takes a minus but not a plus.
-    if (first != last && *first == '+' && last - first > 1 && first[1] != '-')
-        ++first;
-    if (first == last)
-        return false;
-    const auto [end, error] = std::from_chars(first, last, value);
-    return error == std::errc() && end == last;
+    const std::optional<int32_t> number = ParseWholeNumber(text.toStdString());
+    if (number)
+        value = *number;
+    return number.has_value();
 }
 
 TSpinEdit::TSpinEdit(QWidget* parent) : QAbstractSpinBox(parent) {
@@ -26,11 +22,19 @@ TSpinEdit::TSpinEdit(QWidget* parent) : QAbstractSpinBox(parent) {
     connect(lineEdit(), &QLineEdit::textChanged, this, &TSpinEdit::TakeTypedLevel);
 }
 
+TTypedLevel TSpinEdit::CheckText(const QString& text) const {
+    // Equal bounds mean no range, as in the classic spin edit.
+    if (minValue_ == maxValue_)
+        return CheckTypedLevel(text.toStdString(), std::numeric_limits<int>::min(),
+                               std::numeric_limits<int>::max());
+    return CheckTypedLevel(text.toStdString(), minValue_, maxValue_);
+}
+
 std::optional<int> TSpinEdit::TypedLevel() const {
-    int value = 0;
-    if (!ParseInteger(text(), value) || Clamp(value) != value)
+    const TTypedLevel typed = CheckText(text());
+    if (!typed.IsLevel())
         return std::nullopt;
-    return value;
+    return typed.millivolts;
 }
 
 void TSpinEdit::SetValue(int value) {
@@ -45,14 +49,23 @@ void TSpinEdit::TakeTypedLevel() {
     emit Changed();
 }
 
-// The text is made to show a level: a number is clamped into the range (a new level),
-// anything else gives way to the level in force.
+// A level typed has been taken already; anything else is refused, and the level in
+// force shown again.
 void TSpinEdit::Commit() {
-    int value = 0;
-    if (ParseInteger(text(), value))
-        SetValue(value);
-    else
+    const QString typed = text();
+    if (typed.isEmpty()) {
         ShowLevel();
+        return;
+    }
+    const TTypedLevel check = CheckText(typed);
+    if (check.IsLevel())
+        return;
+    const QString why = QString::fromStdString(
+        RefusedLevelText(levelName_.toStdString(), typed.toStdString(), check));
+    ShowLevel();
+    // Where the operator is looking; the field's own tooltip gives the range as well.
+    QToolTip::showText(mapToGlobal(QPoint(0, height())), why, this);
+    emit Refused(why);
 }
 
 void TSpinEdit::ShowLevel() {
@@ -104,15 +117,10 @@ QAbstractSpinBox::StepEnabled TSpinEdit::stepEnabled() const {
     return enabled;
 }
 
-// Anything made of a sign and digits may stand while typing; it becomes a level only
-// within the range, or when committed.
-QValidator::State TSpinEdit::validate(QString& input, int&) const {
-    for (qsizetype i = 0; i < input.size(); ++i) {
-        const QChar c = input[i];
-        const bool sign = i == 0 && (c == u'+' || c == u'-');
-        if (!sign && !(c >= u'0' && c <= u'9'))
-            return QValidator::Invalid;
-    }
+// Any text may stand while typing: a separator or a letter is refused, with its reason,
+// when the text is settled, rather than silently dropped (a German "4,5" would
+// otherwise read as 45).
+QValidator::State TSpinEdit::validate(QString&, int&) const {
     return QValidator::Acceptable;
 }
 

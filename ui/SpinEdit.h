@@ -1,15 +1,19 @@
 #pragma once
-// A numeric edit with arrow buttons for a supply level. The operator types freely (any
-// digits, even out of range), but only a whole number within MinValue..MaxValue is a
-// level: partial, empty or out-of-range text never is, so one stray keystroke cannot
-// reach the supply. Changed fires whenever the level changes:
+// A numeric edit with arrow buttons for a supply level. The operator types freely, but
+// only a whole number within MinValue..MaxValue is a level (the bench's rule for a
+// typed level, link/LevelText.h): partial, empty, out-of-range or non-numeric text
+// never is, so one stray keystroke cannot reach the supply. Changed fires whenever the
+// level changes:
 //  - a keystroke that completes a whole number within the range (a different one);
 //  - a step of the arrow buttons, the arrow keys or Page Up/Down, from the text as it
 //    stands (no text steps from MinValue), clamped into the range;
-//  - Enter, or leaving the field: a number outside the range is clamped into it;
-//    empty or non-numeric text is replaced by the level, which changes nothing;
 //  - SetValue.
-// Escape puts the level back into the text.
+// Enter, or leaving the field, settles the text: text that is no level is refused,
+// never brought into the range; the field shows the level in force again, a tooltip
+// at the field says why, and Refused tells it. An empty field shows the level again
+// without a word. Escape puts the level back into the text.
+#include "link/LevelText.h"
+
 #include <QAbstractSpinBox>
 
 #include <optional>
@@ -42,11 +46,16 @@ public:
     int MaxLength() const;
     void SetMaxLength(int length);
 
+    // Names the level in what a refusal says ("VDD").
+    void SetLevelName(const QString& name) { levelName_ = name; }
+
     void stepBy(int steps) override;
     QValidator::State validate(QString& input, int& pos) const override;
 
 signals:
     void Changed();
+    // Text that is no level was refused; why, with the text as typed.
+    void Refused(const QString& why);
 
 protected:
     StepEnabled stepEnabled() const override;
@@ -54,6 +63,7 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
 
 private:
+    TTypedLevel CheckText(const QString& text) const;
     void TakeTypedLevel();
     void Commit();
     void ShowLevel();
@@ -65,8 +75,9 @@ private:
     int maxValue_ = 0;
     int increment_ = 1;
     int level_ = 0;
+    QString levelName_ = QStringLiteral("Level");
 };
 
-// Parses an optional sign and ASCII digits (C locale); false for anything else or
-// a value outside 32 bits.
+// Parses an optional sign and ASCII digits (C locale), by the bench's rule; false for
+// anything else or a value outside 32 bits.
 bool ParseInteger(const QString& text, int& value);

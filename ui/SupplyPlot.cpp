@@ -13,6 +13,19 @@ constexpr int kWindowHalfWidth = 5;
 const QColor kPassColour(0, 140, 0);
 const QColor kFailColour(210, 0, 0);
 const QColor kIdealColour(150, 150, 150);
+const QColor kNotRunColour(170, 170, 170);
+
+QColor VerdictColour(TVerdict verdict) {
+    switch (verdict) {
+    case TVerdict::Pass:
+        return kPassColour;
+    case TVerdict::Fail:
+        return kFailColour;
+    case TVerdict::NotRun:
+        break;
+    }
+    return kNotRunColour;
+}
 
 struct TAxis {
     double low;
@@ -50,8 +63,9 @@ void DrawPanel(QPainter& painter, const QRect& area, const QString& title, TSupp
     painter.setPen(QPen(kIdealColour, 1, Qt::DashLine));
     painter.drawLine(QPointF(x(axis.low), y(axis.low)), QPointF(x(axis.high), y(axis.high)));
     for (const TSupplyPoint& point : points) {
-        const QColor colour = point.verdict == TVerdict::Pass ? kPassColour : kFailColour;
-        painter.setPen(QPen(colour, 1));
+        const QColor colour = VerdictColour(point.verdict);
+        // A check that did not run has no failure to show: its window dashed, in grey.
+        painter.setPen(QPen(colour, 1, point.verdict == TVerdict::NotRun ? Qt::DashLine : Qt::SolidLine));
         const double px = x(point.setVolts);
         painter.drawLine(QPointF(px, y(point.lowVolts)), QPointF(px, y(point.highVolts)));
         painter.drawLine(QPointF(px - kWindowHalfWidth, y(point.lowVolts)),
@@ -87,7 +101,8 @@ TSupplyPlot::TSupplyPlot(QWidget* parent) : QWidget(parent) {
     white.setColor(QPalette::Window, Qt::white);
     setPalette(white);
     setToolTip(QStringLiteral("Each supply's level measured against the level set; the bars are "
-                              "the windows a reading must fall in, the dashed line measured = set."));
+                              "the windows a reading must fall in (green: passed, red: failed, "
+                              "grey and dashed: not run), the dashed line measured = set."));
 }
 
 void TSupplyPlot::SetResult(const TSelfTestResult& result) {
@@ -113,4 +128,14 @@ void TSupplyPlot::paintEvent(QPaintEvent*) {
                       all.height());
     DrawPanel(painter, left, QStringLiteral("VDD measured (V)"), TSupply::Vdd, vdd_);
     DrawPanel(painter, right, QStringLiteral("VPP measured (V)"), TSupply::Vpp, vpp_);
+    const auto notRun = [](const std::vector<TSupplyPoint>& points) {
+        return std::count_if(points.begin(), points.end(),
+                             [](const TSupplyPoint& p) { return p.verdict == TVerdict::NotRun; });
+    };
+    const auto skipped = notRun(vdd_) + notRun(vpp_);
+    if (skipped > 0) {
+        painter.setPen(kNotRunColour.darker(150));
+        painter.drawText(all.adjusted(4, 0, -4, -2), Qt::AlignBottom | Qt::AlignRight,
+                         QStringLiteral("grey: %1 not run").arg(skipped));
+    }
 }

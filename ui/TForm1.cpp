@@ -1,5 +1,6 @@
 #include "ui/TForm1.h"
 
+#include "link/ProgrammerList.h"
 #include "ui/EventLog.h"
 #include "ui/MessageBox.h"
 #include "ui/ReadingRecorder.h"
@@ -115,6 +116,8 @@ TForm1::TForm1(TTesterOptions options, QWidget* parent)
     ui.SpinEditVDD->SetMaxValue(kVddMaxMillivolts);
     ui.SpinEditVpp->SetMinValue(kVppMinMillivolts);
     ui.SpinEditVpp->SetMaxValue(kVppMaxMillivolts);
+    ui.SpinEditVDD->SetLevelName(QStringLiteral("VDD"));
+    ui.SpinEditVpp->SetLevelName(QStringLiteral("VPP"));
     Timer1 = new QTimer(this);
     Timer1->setObjectName(QStringLiteral("Timer1"));
     Timer1->setInterval(kPollIntervalMs);
@@ -124,6 +127,10 @@ TForm1::TForm1(TTesterOptions options, QWidget* parent)
     PlaceOnItsScreen(*this);
     TakeWheelOnlyWhenFocused(*this);
     SetMessageWindow(this);
+    events_.SetProgrammerSource([this] {
+        return programmer_.IsOpen() ? QString::fromStdString(SerialText(programmer_.Serial()))
+                                    : QLatin1String(kNoProgrammer);
+    });
     eventLog_ = new TEventLog(events_, EventLogPath(), this);
     recorder_ = new TReadingRecorder(events_, this);
     FollowWithHistory();
@@ -136,6 +143,10 @@ TForm1::TForm1(TTesterOptions options, QWidget* parent)
     AddMessageListener(this, [this](const QString& text) {
         events_.Tell(TEventKind::Message, QStringLiteral("message: ") + text);
     });
+    for (TSpinEdit* edit : {ui.SpinEditVDD, ui.SpinEditVpp})
+        connect(edit, &TSpinEdit::Refused, this, [this](const QString& why) {
+            events_.Tell(TEventKind::Note, QStringLiteral("refused: ") + why);
+        });
     ConnectEventObservers(false);
     ConnectEventHandlers();
     ConnectEventObservers(true);

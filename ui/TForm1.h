@@ -24,6 +24,7 @@
 class QAction;
 class QCloseEvent;
 class QDialog;
+class QLabel;
 class QMenu;
 class QMenuBar;
 class QTimer;
@@ -117,6 +118,9 @@ private:
     void ApplyLayoutScaling();        // TForm1.cpp
     void ConnectEventHandlers();      // EventRules.cpp
     void ResetControls();             // BringUp.cpp
+    // Connection.cpp: "Reload" shuts the programmer down before it closes it.
+    bool ReleaseBeforeReopen();
+    void ShowReleasedAfterFailedReopen(bool released);
     void ShowStatusReply(const TStatusReply& status); // Poller.cpp
     void HandleFaultReport(uint8_t faultReport);  // Poller.cpp
     void ClearReadings();             // Poller.cpp: the labels as they are with no programmer
@@ -177,6 +181,7 @@ private:
     QMenuBar* menuBar_ = nullptr;
     QAction* recordAction_ = nullptr;
     QAction* stopRecordingAction_ = nullptr;
+    QLabel* recordingIndicator_ = nullptr;
     QPointer<TSelfTestDialog> selfTestDialog_;
     bool selfTestRunning_ = false;
     bool closeAfterSelfTest_ = false;

@@ -41,10 +41,10 @@ void TForm1::CheckWavesClick(QObject*) {
     // (if anything) was brought up with its pins released.
     if (closeCount_ != closesBefore)
         return;
-    if (!ReleasePinsAfterWaves(programmer_))
-        return;
-    // After the shutdown the programmer must stay released and unpowered.
+    // The shutdown released the pins already, and nothing may follow its reset word.
     if (ShutdownDone())
+        return;
+    if (!ReleasePinsAfterWaves(programmer_))
         return;
     TBenchSettings settings = BenchSettings();
     RestorePairLevels(programmer_, settings);

@@ -36,7 +36,13 @@ Device* UsbCall::About(const libusb_device_handle* handle, int& status) {
         status = LIBUSB_ERROR_INVALID_PARAM;
         return nullptr;
     }
-    return About(handle->device, status);
+    Device* simulated = About(handle->device, status);
+    if (handle->contextEnded) {
+        Bus().NoteEndedContextUse();
+        status = LIBUSB_ERROR_NO_DEVICE;
+        return nullptr;
+    }
+    return simulated;
 }
 
 bool UsbCall::Injected(int status, std::initializer_list<std::string_view> keys) {

@@ -21,3 +21,8 @@ ZSIM_EXPORT int zsim_usb_kernel_driver_attached(int device) {
         return -1;
     return zsim::Bus().Port(*all[size_t(device)]).kernelDriver ? 1 : 0;
 }
+
+ZSIM_EXPORT size_t zsim_usb_ended_context_uses(void) {
+    std::lock_guard lock(zsim::InstanceLock());
+    return zsim::Bus().EndedContextUses();
+}

@@ -36,7 +36,7 @@ void libusb_exit(libusb_context* context) {
         Bus().DeleteContext(context);
 }
 
-ssize_t libusb_get_device_list(libusb_context* /*context*/, libusb_device*** list) {
+ssize_t libusb_get_device_list(libusb_context* context, libusb_device*** list) {
     UsbCall call("libusb_get_device_list");
     if (call.Injected(LIBUSB_ERROR_IO))
         return LIBUSB_ERROR_IO;
@@ -47,7 +47,7 @@ ssize_t libusb_get_device_list(libusb_context* /*context*/, libusb_device*** lis
     std::vector<libusb_device*> present;
     for (size_t i = 0; i < table.All().size(); ++i)
         if (table.All()[i]->present)
-            present.push_back(Bus().Reference(*table.All()[i], int(i)));
+            present.push_back(Bus().Reference(context, *table.All()[i], int(i)));
     auto** array = new libusb_device*[present.size() + 1];
     std::copy(present.begin(), present.end(), array);
     array[present.size()] = nullptr;

@@ -13,23 +13,36 @@ libusb_context* UsbBus::NewContext() {
 }
 
 void UsbBus::DeleteContext(libusb_context* context) {
-    if (contexts_.erase(context) > 0)
-        delete context;
+    if (contexts_.erase(context) == 0)
+        return;
+    for (const libusb_device_handle* handle : handles_)
+        if (handle->device->context == context)
+            const_cast<libusb_device_handle*>(handle)->contextEnded = true;
+    delete context;
 }
 
-libusb_device* UsbBus::Reference(const Device& device, int tableIndex) {
-    auto it = devices_.find(device.id);
+const libusb_context* UsbBus::DefaultContext() {
+    static const libusb_context* defaultContext = NewContext();
+    return defaultContext;
+}
+
+libusb_device* UsbBus::Reference(const libusb_context* context, const Device& device,
+                                 int tableIndex) {
+    if (!context)
+        context = DefaultContext();
+    auto it = devices_.find({context, device.id});
     if (it != devices_.end()) {
         Ref(it->second);
         return it->second;
     }
     auto* object = new libusb_device;
     object->deviceId = device.id;
+    object->context = context;
     object->chip = ChipOf(device);
     object->descriptor = DeviceDescriptor(device);
     object->address = uint8_t(kFirstAddress + tableIndex);
     object->references = 1;
-    devices_[device.id] = object;
+    devices_[{context, device.id}] = object;
     objects_.insert(object);
     return object;
 }
@@ -37,7 +50,7 @@ libusb_device* UsbBus::Reference(const Device& device, int tableIndex) {
 void UsbBus::Unref(libusb_device* device) {
     if (--device->references > 0)
         return;
-    devices_.erase(device->deviceId);
+    devices_.erase({device->context, device->deviceId});
     objects_.erase(device);
     delete device;
 }

@@ -7,9 +7,11 @@
 
 #include "LibusbApi.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <map>
 #include <set>
+#include <utility>
 
 struct libusb_context {
     int unused = 0;
@@ -17,6 +19,9 @@ struct libusb_context {
 
 struct libusb_device {
     uint64_t deviceId = 0; // the simulated device, looked up afresh at every use
+    // The context whose listing made it, as in libusb: each context has objects of its
+    // own, and they (and handles opened from them) die with it.
+    const libusb_context* context = nullptr;
     zsim::Chip chip = zsim::Chip::Ft232h;
     // Kept from enumeration, as libusb does: still readable after an unplug.
     libusb_device_descriptor descriptor{};
@@ -26,6 +31,9 @@ struct libusb_device {
 
 struct libusb_device_handle {
     libusb_device* device = nullptr;
+    // Its device's context was ended while it was open: libusb's own handle would point
+    // into freed memory, so every later use is refused and said in the trace.
+    bool contextEnded = false;
     bool autoDetach = false;
     bool reattach = false; // the claim took the kernel driver away; releasing gives it back
 };
@@ -41,11 +49,14 @@ struct UsbPort {
 class UsbBus {
   public:
     libusb_context* NewContext();
+    // Ends a context: the handles opened from its devices are dead from now on.
     void DeleteContext(libusb_context* context);
+    // libusb's default context, which a null context stands for.
+    const libusb_context* DefaultContext();
 
-    // The object of device, with one more reference; the same object while any
-    // reference to it lasts.
-    libusb_device* Reference(const Device& device, int tableIndex);
+    // The context's object of device, with one more reference; the same object while
+    // any reference to it lasts.
+    libusb_device* Reference(const libusb_context* context, const Device& device, int tableIndex);
     bool Known(const libusb_device* device) const { return objects_.count(device) > 0; }
     void Ref(libusb_device* device) { ++device->references; }
     void Unref(libusb_device* device);
@@ -55,6 +66,9 @@ class UsbBus {
     bool Known(const libusb_device_handle* handle) const { return handles_.count(handle) > 0; }
     void Close(libusb_device_handle* handle);
 
+    size_t EndedContextUses() const { return endedContextUses_; }
+    void NoteEndedContextUse() { ++endedContextUses_; }
+
     // A device's USB state, begun when first asked for.
     UsbPort& Port(const Device& device);
     // Forgets the state of devices that have left the table.
@@ -62,10 +76,11 @@ class UsbBus {
 
   private:
     std::set<const libusb_context*> contexts_;
-    std::map<uint64_t, libusb_device*> devices_;
+    std::map<std::pair<const libusb_context*, uint64_t>, libusb_device*> devices_;
     std::set<const libusb_device*> objects_;
     std::set<const libusb_device_handle*> handles_;
     std::map<uint64_t, UsbPort> ports_;
+    size_t endedContextUses_ = 0;
 };
 
 UsbBus& Bus();

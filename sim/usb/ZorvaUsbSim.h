@@ -16,6 +16,11 @@ int zsim_usb_event_device(size_t index);
 // start so), 0 once detached, -1 for a device index past the table.
 int zsim_usb_kernel_driver_attached(int device);
 
+// How many calls used a handle whose device's context had been ended (libusb_exit)
+// while it was open: in libusb such a handle points into freed memory. Each is refused
+// with LIBUSB_ERROR_NO_DEVICE. Never reset.
+size_t zsim_usb_ended_context_uses(void);
+
 #ifdef __cplusplus
 }
 #endif

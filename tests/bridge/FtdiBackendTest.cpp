@@ -12,6 +12,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -199,6 +201,66 @@ TEST_F(FtdiBackend, KnowsItsOpenDevicesAndClosesThemWhenReleased) {
     EXPECT_EQ(closes, 1);
     ASSERT_TRUE(LoadBridgeLibrary());
     EXPECT_EQ(bridge::FT_Close(second), 1u) << "closed with the backend";
+}
+
+// An open device's USB handle lives in the libusb context of the device it was opened
+// from. Listing again, and listing the unopened way, while a programmer is open must
+// leave that context alone: the programmer goes on working, and no call reaches a handle
+// whose context was ended.
+TEST_F(FtdiBackend, ListingAgainLeavesTheOpenDeviceWorking) {
+    const std::vector<std::pair<const char*, std::function<void()>>> listings = {
+        {"FT_ListDevices",
+         [] {
+             DWORD count = 0;
+             ASSERT_EQ(bridge::FT_ListDevices(&count, nullptr, FT_LIST_NUMBER_ONLY), FT_OK);
+             EXPECT_EQ(count, 1u);
+         }},
+        {"a listing without opening",
+         [] {
+             std::vector<TListedDevice> devices;
+             ASSERT_TRUE(ListDevicesUnopened(kProgrammerVendorId, kProgrammerProductId,
+                                             kProgrammerSerialMask, devices));
+             ASSERT_EQ(devices.size(), 1u);
+             EXPECT_TRUE(devices[0].busy) << "open here";
+         }},
+    };
+    for (const auto& [what, listAgain] : listings) {
+        SCOPED_TRACE(what);
+        ASSERT_EQ(programmer_.Open(image_), TOpenStatus::Opened);
+        const size_t endedUses = zsim_usb_ended_context_uses();
+        listAgain();
+        listAgain();
+        EXPECT_TRUE(programmer_.SetLed(2));
+        EXPECT_EQ(zsim_led(), 2);
+        programmer_.Close();
+        EXPECT_EQ(zsim_usb_ended_context_uses(), endedUses);
+    }
+}
+
+// A listing from the descriptors: nothing is reset, configured or written, and a
+// programmer that another program holds is listed as busy, with its serial.
+TEST_F(FtdiBackend, ListsWithoutOpeningAndTellsABusyProgrammer) {
+    zsim_add_device(kProgrammerVendorId, kProgrammerProductId, "A6045678", 0);
+    const int other = zsim_add_device(kFtdiVendor, kFtdiSerialProduct, "FT9X1Y2Z", 1);
+    const size_t mark = zsim_event_count();
+    std::vector<TListedDevice> devices;
+    ASSERT_TRUE(ListDevicesUnopened(kProgrammerVendorId, kProgrammerProductId,
+                                    kProgrammerSerialMask, devices));
+    ASSERT_EQ(devices.size(), 2u);
+    EXPECT_EQ(devices[0].serial, "A6041234");
+    EXPECT_FALSE(devices[0].busy);
+    EXPECT_EQ(devices[1].serial, "A6045678");
+    EXPECT_TRUE(devices[1].busy);
+    for (const TUsbEvent& event : UsbEventsSince(mark)) {
+        EXPECT_EQ(event.name.rfind("control ", 0), std::string::npos)
+            << event.name << ": no request to the chip (reset, baud rate, bit mode)";
+        EXPECT_EQ(event.name.rfind("bulk", 0), std::string::npos) << event.name;
+        if (event.device == other) {
+            EXPECT_EQ(event.name, "libusb_get_device_descriptor") << "only its descriptor is read";
+        }
+    }
+    // Whatever the listing looked at, the free programmer opens as before.
+    EXPECT_EQ(programmer_.Open(image_, 0x041234), TOpenStatus::Opened);
 }
 
 TEST_F(FtdiBackend, UnusableWhenLibusbCannotStart) {

@@ -16,8 +16,8 @@ run() { # expected-status expected-first-stderr-line arguments...
 run 2 "zorva-cli: no command given (commands: list, monitor, shell, selftest)"
 run 2 "zorva-cli: unknown command 'flash' (commands: list, monitor, shell, selftest)" flash
 run 2 "zorva-cli: unknown option --speed" shell --speed 3
-run 2 "zorva-cli: --serial takes a programmer's serial such as A6041234, not '1234'" --serial 1234 list
-run 2 "zorva-cli: VDD level 6000 mV is outside 1800..5500 mV" monitor --vdd 6000
+run 2 "zorva-cli: --serial takes a programmer's serial (A604 and four hex digits, such as A6041234), not '1234'" --serial 1234 list
+run 2 "zorva-cli: VDD level 6000 mV is outside 1800 to 5500 mV" monitor --vdd 6000
 run 2 "zorva-cli: --format takes table, csv or jsonl, not 'xml'" monitor --format xml
 run 2 "zorva-cli: --vdd belongs to 'monitor'" shell --vdd 3300
 run 2 "zorva-cli: FPGA image $work/missing.bin: cannot be read (No such file or directory)" \
@@ -34,8 +34,23 @@ run 3 "zorva-cli: Connect only one ZORVA programmer!" monitor --duration 1
 rc=0
 "$cli" list --json >"$work/list.json" || rc=$?
 expect_eq "two programmers: list" \
-    '[{"serial":"A6041234","backend":"D2XX (libftd2xx.so)"},{"serial":"A6045678","backend":"D2XX (libftd2xx.so)"}]' \
+    '[{"serial":"A6041234","backend":"D2XX (libftd2xx.so)","busy":false},{"serial":"A6045678","backend":"D2XX (libftd2xx.so)","busy":false}]' \
     "$(cat "$work/list.json")"
+# The list comes from the library's device list: no device is opened, and one that
+# another program holds is there, busy.
+export ZORVA_SIM_DEVICES=A600:A003:A6041234,A600:A003:A6045678:closed
+export ZORVA_SIM_TRACE=$work/list.trace
+rc=0
+"$cli" list >"$work/list.txt" || rc=$?
+expect_eq "list with one busy: exit status" 0 "$rc"
+expect_eq "list with one busy" \
+    "$(printf 'A6041234  D2XX (libftd2xx.so)\nA6045678  D2XX (libftd2xx.so)  busy (another program holds it)')" \
+    "$(cat "$work/list.txt")"
+if grep -q '^FT_Open\|^FT_Close\|^FT_Write\|^FT_ResetDevice\|^FT_SetBitMode' "$work/list.trace"; then
+    fail "list opened a device: $(grep -m1 '^FT_Open\|^FT_Close\|^FT_Write\|^FT_ResetDevice\|^FT_SetBitMode' "$work/list.trace")"
+fi
+grep -q '^FT_GetDeviceInfoList' "$work/list.trace" || fail "list reads the library's device list"
+unset ZORVA_SIM_TRACE
 rc=0
 echo status | "$cli" --serial A6045678 shell >"$work/serial.replies" 2>/dev/null || rc=$?
 expect_eq "--serial picks one of two: exit status" 0 "$rc"

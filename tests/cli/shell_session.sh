@@ -62,8 +62,8 @@ check(replies[9]["settings"]["led"] == "red", "LED red")
 errors = [r["error"] for r in replies[10:18]]
 expected = [
     "unknown pin 'Q' (pins: D C I L P R S T)",
-    "VDD level 9000 mV is outside 1800..5500 mV",
-    "VPP level 4999 mV is outside 5000..20000 mV",
+    "VDD level 9000 mV is outside 1800 to 5500 mV",
+    "VPP level 4999 mV is outside 5000 to 20000 mV",
     "unknown command 'frobnicate' (commands: vdd, vpp, pin, pull, led, status, wait, selftest, help, quit)",
     "unknown pull 'sideways' (pulls: none down up)",
     "unknown level '2' (levels: z 0 1)",

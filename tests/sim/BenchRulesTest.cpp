@@ -6,8 +6,11 @@
 #include "ExpectedBytes.h"
 #include "SimTrace.h"
 #include "link/BenchRules.h"
+#include "link/LevelText.h"
 
+#include <climits>
 #include <functional>
+#include <optional>
 #include <string>
 
 namespace {
@@ -228,28 +231,64 @@ TEST_F(BenchRules, TheProgrammerFollowsTheRules) {
     EXPECT_EQ(zsim_pin_pull(kPinP), kPullDown);
 }
 
-TEST(BenchRanges, SupplyLevelsAreHeldToTheirRanges) {
+// The one rule both front ends apply to a typed level: refused, never clamped.
+TEST(BenchRanges, TypedLevelsAreWholeNumbersWithinTheSupplysRange) {
     struct TCase {
         TSupply supply;
-        int32_t millivolts;
-        const char* error; // "" inside the range
+        const char* typed;
+        const char* error; // "" for a level
     };
     const TCase cases[] = {
-        {TSupply::Vdd, 1799, "VDD level 1799 mV is outside 1800..5500 mV"},
-        {TSupply::Vdd, 1800, ""},
-        {TSupply::Vdd, 5500, ""},
-        {TSupply::Vdd, 5501, "VDD level 5501 mV is outside 1800..5500 mV"},
-        {TSupply::Vdd, -3300, "VDD level -3300 mV is outside 1800..5500 mV"},
-        {TSupply::Vpp, 4999, "VPP level 4999 mV is outside 5000..20000 mV"},
-        {TSupply::Vpp, 5000, ""},
-        {TSupply::Vpp, 20000, ""},
-        {TSupply::Vpp, 20001, "VPP level 20001 mV is outside 5000..20000 mV"},
+        {TSupply::Vdd, "1800", ""},
+        {TSupply::Vdd, "5500", ""},
+        {TSupply::Vdd, "+3300", ""},
+        {TSupply::Vdd, "1799", "VDD level 1799 mV is outside 1800 to 5500 mV"},
+        {TSupply::Vdd, "5501", "VDD level 5501 mV is outside 1800 to 5500 mV"},
+        {TSupply::Vdd, "-3300", "VDD level -3300 mV is outside 1800 to 5500 mV"},
+        {TSupply::Vdd, "45", "VDD level 45 mV is outside 1800 to 5500 mV"},
+        {TSupply::Vdd, "99999999999999999999",
+         "VDD level 99999999999999999999 mV is outside 1800 to 5500 mV"},
+        {TSupply::Vdd, "4,5", "VDD level '4,5' is not a whole number of mV (1800 to 5500 mV)"},
+        {TSupply::Vdd, "4.5", "VDD level '4.5' is not a whole number of mV (1800 to 5500 mV)"},
+        {TSupply::Vdd, "3 300", "VDD level '3 300' is not a whole number of mV (1800 to 5500 mV)"},
+        {TSupply::Vdd, "", "VDD level '' is not a whole number of mV (1800 to 5500 mV)"},
+        {TSupply::Vdd, "+", "VDD level '+' is not a whole number of mV (1800 to 5500 mV)"},
+        {TSupply::Vdd, "+-3300", "VDD level '+-3300' is not a whole number of mV (1800 to 5500 mV)"},
+        {TSupply::Vdd, "0x10", "VDD level '0x10' is not a whole number of mV (1800 to 5500 mV)"},
+        {TSupply::Vdd, "\xd9\xa3\xd9\xa3", "VDD level '\xd9\xa3\xd9\xa3' is not a whole number of mV (1800 to 5500 mV)"},
+        {TSupply::Vpp, "4999", "VPP level 4999 mV is outside 5000 to 20000 mV"},
+        {TSupply::Vpp, "5000", ""},
+        {TSupply::Vpp, "20000", ""},
+        {TSupply::Vpp, "20001", "VPP level 20001 mV is outside 5000 to 20000 mV"},
+        {TSupply::Vpp, "50001", "VPP level 50001 mV is outside 5000 to 20000 mV"},
     };
     for (const TCase& c : cases) {
-        SCOPED_TRACE(c.millivolts);
-        EXPECT_EQ(SupplyLevelInRange(c.supply, c.millivolts), std::string(c.error).empty());
-        EXPECT_EQ(SupplyRangeError(c.supply, c.millivolts), c.error);
+        SCOPED_TRACE(c.typed);
+        const TTypedLevel level = CheckTypedLevel(c.typed, c.supply);
+        EXPECT_EQ(level.IsLevel(), std::string(c.error).empty());
+        EXPECT_EQ(SupplyLevelError(c.supply, c.typed), c.error);
+        if (level.IsLevel()) {
+            EXPECT_EQ(level.millivolts, std::stoi(c.typed));
+            EXPECT_TRUE(SupplyLevelInRange(c.supply, level.millivolts));
+        }
     }
+    EXPECT_EQ(LevelRangeText(kVppMinMillivolts, kVppMaxMillivolts), "5000 to 20000 mV");
+}
+
+TEST(BenchRanges, WholeNumbersAreASignAndAsciiDigits) {
+    struct TCase {
+        const char* text;
+        std::optional<int32_t> value;
+    };
+    const TCase cases[] = {
+        {"0", 0},       {"4500", 4500}, {"+12", 12},     {"-5", -5},
+        {"007", 7},     {"-2147483648", INT32_MIN},      {"2147483647", INT32_MAX},
+        {"", {}},       {"-", {}},      {"+", {}},       {"+-1", {}},
+        {"1 2", {}},    {" 12", {}},    {"1.5", {}},     {"2147483648", {}},
+        {"0x10", {}},   {"12mV", {}},
+    };
+    for (const TCase& c : cases)
+        EXPECT_EQ(ParseWholeNumber(c.text), c.value) << c.text;
 }
 
 TEST(BenchPins, LettersNameThePinsInPairOrder) {

@@ -90,15 +90,15 @@ TEST(UiCommandLine, ImageAndSerialGoToTheWindow) {
     EXPECT_EQ(plain.options.serialFilter, kAnySerial);
 }
 
-TEST(UiCommandLine, SerialMustBeEightHexDigits) {
+TEST(UiCommandLine, SerialMustBeAProgrammersSerial) {
     // Not a programmer's, though hex: the search would match its low 24 bits to A6041234.
     for (const char* serial : {"A604123", "A60412345", "A604XYZW", "+6041234", "-6041234", "",
-                               "FF041234", "0x041234", " 6041234"}) {
+                               "FF041234", "0x041234", " 6041234", "12345678"}) {
         const TRun run = RunWith({"--serial", serial});
         EXPECT_EQ(run.exitStatus, 2) << serial;
         EXPECT_EQ(run.err, std::string("zorva-tester: --serial: '") + serial +
-                               "' is not a programmer's serial (eight hex digits, such as "
-                               "A6041234)\nTry 'zorva-tester --help' for more information.\n")
+                               "' is not a programmer's serial (A604 and four hex digits, "
+                               "such as A6041234)\nTry 'zorva-tester --help' for more information.\n")
             << serial;
     }
 }

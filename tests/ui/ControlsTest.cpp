@@ -1,11 +1,13 @@
 // The pin and supply handlers against the simulator, write by write.
 #include "ControlsFixture.h"
+#include "ui/EventFeed.h"
 #include "Expected.h"
 
 #include "sim/ZorvaSim.h"
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QCheckBox>
 #include <QFocusEvent>
 #include <QTest>
 
@@ -21,7 +23,6 @@ using UiControls = TControlsFixture;
 const TWrite kVddDac1800mV{0x13, 0x89, 0xF0}; // code 1264
 const TWrite kVddDac3100mV{0x13, 0x90, 0xE4}; // code 2148
 const TWrite kVddDac4500mV{0x13, 0x98, 0x9C}; // code 3100
-const TWrite kVddDac5500mV{0x13, 0x9D, 0xC4}; // code 3780
 // VPP (25 at 0 V, 3785 at 20 V).
 const TWrite kVppDac5100mV{0x13, 0xA7, 0xD8};  // code 984
 const TWrite kVppDac20000mV{0x13, 0xBD, 0xC9}; // code 3785
@@ -270,31 +271,82 @@ TEST_F(UiControls, OnlyAWholeLevelInTheRangeReachesTheDac) {
     EXPECT_EQ(TakeMessages(), Messages{});
 }
 
-TEST_F(UiControls, LeavingTheEditClampsAndWritesOnceMore) {
-    struct TCase {
-        const char* typed;
-        const char* textAfterLeaving;
-        TWrites writesOnLeaving;
-    };
-    const TCase cases[] = {
-        {"9", "1800", {kVddDac1800mV, kSupplyPause}},
-        {"6000", "5500", {kVddDac5500mV, kSupplyPause}},
-        {"3100", "3100", {}},
-    };
+TEST_F(UiControls, LeavingTheEditRefusesWhatIsNoLevelAndWritesNothing) {
+    const char* const typed[] = {"9", "6000", "4,5", "-"};
     TSpinEdit* edit = Form().ui.SpinEditVDD;
-    for (const TCase& c : cases) {
+    for (const char* text : typed) {
         Empty(edit);
-        TypeInto(edit, c.typed);
+        TypeInto(edit, text);
         const size_t mark = Mark();
         Leave(edit);
-        EXPECT_EQ(edit->text(), c.textAfterLeaving) << c.typed;
-        EXPECT_EQ(WritesSince(mark), c.writesOnLeaving) << c.typed;
+        EXPECT_EQ(edit->text(), "3000") << text;
+        EXPECT_EQ(WritesSince(mark), TWrites{}) << text;
+    }
+    Empty(edit);
+    TypeInto(edit, "3100");
+    const size_t mark = Mark();
+    Leave(edit);
+    EXPECT_EQ(edit->text(), "3100");
+    EXPECT_EQ(WritesSince(mark), TWrites{}) << "sent while typing, not again";
+    EXPECT_EQ(zsim_dac_code(0), 2148);
+}
+
+// A mistyped level on a live target, then a click on the supply's box to switch it off:
+// the click's leaving of the field refuses the text, and only the power word goes out.
+// One stray digit after VPP's 5000, 90000 meant as 9000, a German 4,5 for VDD.
+TEST_F(UiControls, MistypedLevelThenAClickOnItsBoxSendsOnlyThePowerWord) {
+    struct TCase {
+        const char* typed;
+        bool vpp;
+        bool appendToLevel; // typed after the level in the field, else in place of it
+        const char* textAfter; // the last level sent (9000 on the way to 90000)
+        TWrite clampedLevel;   // what a clamp would have sent
+        const char* refused;
+    };
+    const TCase cases[] = {
+        {"1", true, true, "5000", kVppDac20000mV,
+         "refused: VPP level 50001 mV is outside 5000 to 20000 mV"},
+        {"90000", true, false, "9000", kVppDac20000mV,
+         "refused: VPP level 90000 mV is outside 5000 to 20000 mV"},
+        {"4,5", false, false, "3000", kVddDac1800mV,
+         "refused: VDD level '4,5' is not a whole number of mV (1800 to 5500 mV)"},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.typed);
+        NewForm();
+        TForm1& form = Form();
+        form.show();
+        QApplication::setActiveWindow(&form);
+        std::vector<std::string> told;
+        QObject::connect(&form.Events(), &TEventFeed::Happened, &form,
+                         [&told](const TTesterEvent& event) { told.push_back(event.text.toStdString()); });
+        QCheckBox* box = c.vpp ? form.ui.CheckVpp : form.ui.CheckVDD;
+        TSpinEdit* edit = c.vpp ? form.ui.SpinEditVpp : form.ui.SpinEditVDD;
+        box->click();
+        edit->setFocus(Qt::MouseFocusReason);
+        ASSERT_TRUE(edit->hasFocus());
+        if (c.appendToLevel)
+            QTest::keyClick(edit, Qt::Key_End);
+        else
+            Empty(edit);
+        size_t mark = Mark();
+        QTest::keyClicks(edit, c.typed);
+        const TWrites whileTyping = WritesSince(mark);
+        mark = Mark();
+        QTest::mouseClick(box, Qt::LeftButton);
+        EXPECT_FALSE(box->isChecked());
+        EXPECT_EQ(WritesSince(mark), TWrites{c.vpp ? kVppOff : kVddOff});
+        EXPECT_EQ(edit->text(), c.textAfter) << "the last level sent";
+        EXPECT_EQ(std::find(whileTyping.begin(), whileTyping.end(), c.clampedLevel),
+                  whileTyping.end());
+        EXPECT_NE(std::find(told.begin(), told.end(), c.refused), told.end());
+        EXPECT_EQ(TakeMessages(), Messages{});
     }
 }
 
-// One stray digit after VPP's 5000 makes 50001: nothing goes out until Enter clamps it
-// to the maximum, which goes out once.
-TEST_F(UiControls, TextOutsideTheRangeWaitsForEnter) {
+// One stray digit after VPP's 5000 makes 50001: nothing goes out, also not on Enter,
+// and switching on meanwhile applies the level in force, not the text.
+TEST_F(UiControls, TextOutsideTheRangeIsNeverSent) {
     TSpinEdit* vpp = Form().ui.SpinEditVpp;
     size_t mark = Mark();
     vpp->setFocus();
@@ -303,16 +355,15 @@ TEST_F(UiControls, TextOutsideTheRangeWaitsForEnter) {
     EXPECT_EQ(vpp->text(), "50001");
     EXPECT_EQ(WritesSince(mark), TWrites{});
 
-    // Switching on meanwhile applies the level in force, not the text.
     Form().ui.CheckVpp->click();
     EXPECT_EQ(WritesSince(mark), (TWrites{kVppDac5000mV, kSupplyPause, kVppOnWord}));
 
     mark = Mark();
     QTest::keyClick(vpp, Qt::Key_Return);
-    EXPECT_EQ(vpp->text(), "20000");
+    EXPECT_EQ(vpp->text(), "5000");
     Leave(vpp);
-    EXPECT_EQ(WritesSince(mark), (TWrites{kVppDac20000mV, kSupplyPause}));
-    EXPECT_EQ(zsim_dac_code(1), 3785);
+    EXPECT_EQ(WritesSince(mark), TWrites{});
+    EXPECT_EQ(zsim_dac_code(1), 965);
 
     TSpinEdit* vdd = Form().ui.SpinEditVDD;
     Empty(vdd);

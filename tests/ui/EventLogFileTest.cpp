@@ -5,12 +5,17 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <optional>
 #include <sstream>
 #include <string>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -106,6 +111,52 @@ TEST(UiEventLogFile, TurnsOverAtOneMebibyte) {
     ASSERT_TRUE(file.Append("next"));
     EXPECT_EQ(std::filesystem::file_size(path + ".1"), 1u << 20);
     EXPECT_EQ(Read(path), "next\n");
+}
+
+// Testers side by side share the file: two writers (two processes, each with its own
+// opening of the file) cross the size limit many times. Each crossing rotates once: no
+// line is lost, and every rotated file was full, none a sliver left by a second rotation.
+TEST(UiEventLogFile, TwoWritersRotateOncePerCrossing) {
+    QTemporaryDir dir;
+    const std::string path = dir.path().toStdString() + "/events.log";
+    constexpr int kLinesEach = 400;
+    constexpr int kLimit = 200;    // 20 lines of 10 bytes a file
+    constexpr int kKept = 1000;    // none dropped, so every line can be counted
+    const auto write = [&](char writer) {
+        TEventLogFile file(path, kLimit, kKept);
+        for (int i = 0; i < kLinesEach; ++i) {
+            char line[16];
+            std::snprintf(line, sizeof line, "%c line %03d", writer, i);
+            if (!file.Append(std::string(line, 9)))
+                return false;
+        }
+        return true;
+    };
+    std::vector<pid_t> children;
+    for (const char writer : {'a', 'b'}) {
+        const pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0)
+            _exit(write(writer) ? 0 : 1);
+        children.push_back(child);
+    }
+    for (const pid_t child : children) {
+        int status = 0;
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    }
+    int lines = 0;
+    int files = 0;
+    for (int n = 1; std::filesystem::exists(path + "." + std::to_string(n)); ++n) {
+        const std::string rotated = Read(path + "." + std::to_string(n));
+        EXPECT_EQ(rotated.size(), static_cast<size_t>(kLimit)) << "events.log." << n;
+        lines += static_cast<int>(std::count(rotated.begin(), rotated.end(), '\n'));
+        ++files;
+    }
+    const std::string current = Read(path);
+    lines += static_cast<int>(std::count(current.begin(), current.end(), '\n'));
+    EXPECT_EQ(lines, 2 * kLinesEach) << "every line of both, in some file";
+    EXPECT_EQ(files, 2 * kLinesEach * 10 / kLimit - 1) << "one rotation per crossing";
 }
 
 TEST(UiEventLogFile, AnUnusablePlaceIsAnErrorNotACrash) {

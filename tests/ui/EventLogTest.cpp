@@ -35,10 +35,11 @@ class UiEventLog : public TWindowFixture {
             lines.push_back(all[i].toStdString());
         return lines;
     }
-    static TTexts Stamped(const TTexts& texts) {
+    // Stamped with the time and the programmer the line is about.
+    static TTexts Stamped(const TTexts& texts, const std::string& programmer = "A6041234") {
         TTexts lines;
         for (const std::string& text : texts)
-            lines.push_back(std::string(kPinnedTime) + "  " + text);
+            lines.push_back(std::string(kPinnedTime) + "  " + programmer + "  " + text);
         return lines;
     }
     // The operator unchecks the box from inside the running wave loop.
@@ -207,7 +208,17 @@ TEST_F(UiEventLog, LinesAreStampedAndKeptInTheFile) {
     ASSERT_GE(file.size(), tail.size());
     EXPECT_EQ(file.substr(file.size() - tail.size()), tail);
     // The first line is the connection, from before the clock was pinned.
-    EXPECT_NE(file.substr(0, file.find('\n')).find("  " + Connected()), std::string::npos);
+    EXPECT_NE(file.substr(0, file.find('\n')).find("  A6041234  " + Connected()),
+              std::string::npos);
+
+    // With no programmer open, the lines say so.
+    form.CloseDevice();
+    const int closed = static_cast<int>(form.EventLog().Lines().size());
+    form.ui.RadioGroupLED->ItemButton(1)->click();
+    EXPECT_EQ(LogLines(closed),
+              Stamped({"LED yellow", "message: Programmer not opened (configured)!"},
+                      "no programmer"));
+    TakeMessages();
 }
 
 TEST_F(UiEventLog, AFileThatCannotBeWrittenIsToldOnceAndStopsNothing) {
@@ -215,6 +226,7 @@ TEST_F(UiEventLog, AFileThatCannotBeWrittenIsToldOnceAndStopsNothing) {
     const std::string blocker = PathFor("blocker");
     ASSERT_TRUE(QFile(QString::fromStdString(blocker)).open(QIODevice::WriteOnly));
     setenv("XDG_STATE_HOME", blocker.c_str(), 1);
+    testing::internal::CaptureStderr();
     NewWindow();
     const size_t mark = Mark();
     Form().ui.CheckVDD->click();
@@ -223,10 +235,11 @@ TEST_F(UiEventLog, AFileThatCannotBeWrittenIsToldOnceAndStopsNothing) {
     ASSERT_EQ(lines.size(), 4u);
     // The connection came before the clock was pinned.
     EXPECT_NE(lines[0].find("  " + Connected()), std::string::npos) << lines[0];
-    EXPECT_NE(lines[1].find("  the event log file cannot be written (" + blocker +
-                            "/zorva-tester: Not a directory); events are kept in this window only"),
-              std::string::npos)
-        << lines[1];
+    const std::string told = "the event log file cannot be written (" + blocker +
+                             "/zorva-tester: Not a directory); events are kept in the Event log "
+                             "window only";
+    EXPECT_NE(lines[1].find("  " + told), std::string::npos) << lines[1];
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "zorva-tester: " + told + "\n") << "once";
     EXPECT_EQ(TTexts(lines.begin() + 2, lines.end()),
               Stamped({"VDD on at 3000 mV", "VDD off"}))
         << "told once";

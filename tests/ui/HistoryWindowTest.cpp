@@ -272,6 +272,76 @@ TEST_F(UiHistoryWindow, HoverShowsMarkerTextsAndReadings) {
     QToolTip::hideText();
 }
 
+// Changes close together, VPP at its 20 V top: the short labels stand in their own lane
+// above the traces, never over one another nor over a trace or a marker's line; each
+// whole text is there on hover.
+TEST_F(UiHistoryWindow, MarkerLabelsNeverOverlapEachOtherOrATrace) {
+    Show();
+    SetSpan(30000);
+    // VPP raw 968 reads 20 V through the simulator's calibration.
+    constexpr TReply kVppAtTop{0x00, 0x00, 0x00, 0x03, 0x35, 0x07, 0x48, 0x01, 0x66};
+    const char* const texts[] = {"VPP switched off: pin P driven to 1", "pin P driven to 1",
+                                 "VDD on at 3000 mV", "LED red", "VPP on at 20000 mV",
+                                 "waves started", "waves stopped", "Reload"};
+    int64_t time = kStart;
+    for (int poll = 0; poll < 250; ++poll, time += 100) {
+        if (poll >= 100 && poll % 3 == 0 && poll < 100 + 3 * 8)
+            Window().AddMarker(time, THistoryMarkerKind::OperatorChange, texts[(poll - 100) / 3]);
+        if (poll == 140 || poll == 141)
+            Read(time, kVppOvercurrent, true, kAllButC);
+        else
+            Read(time, kVppAtTop, true, kAllButC);
+    }
+    Settle();
+    const THistoryLayout& layout = Chart().Layout();
+    const std::vector<QRect> labels = Chart().MarkerLabelsInView();
+    ASSERT_GE(labels.size(), 2u) << "some have room";
+    ASSERT_LT(labels.size(), Window().History().Markers().size()) << "not all of them have";
+    for (size_t i = 0; i < labels.size(); ++i) {
+        EXPECT_TRUE(layout.markerLane.contains(labels[i].topLeft()) &&
+                    layout.markerLane.contains(labels[i].bottomLeft()))
+            << "in the marker lane";
+        EXPECT_FALSE(labels[i].intersects(layout.supplies)) << "clear of the traces";
+        for (size_t j = i + 1; j < labels.size(); ++j)
+            EXPECT_FALSE(labels[i].intersects(labels[j])) << i << " and " << j;
+        for (const THistoryMarker& marker : Window().History().Markers()) {
+            const std::optional<int> x = Chart().ColumnX(marker.timeMs);
+            if (x) {
+                EXPECT_FALSE(*x >= labels[i].left() && *x <= labels[i].right())
+                    << "a label over the line of " << marker.text.toStdString();
+            }
+        }
+    }
+    // What the screen shows: the VPP trace whole at its top row, no label's ink on it.
+    const QImage image = Grab();
+    const int vppTop = ValueY(layout.supplies, 20, kSupplyVoltsTop);
+    for (const int64_t at : {int64_t{2000}, int64_t{10500}, int64_t{12500}, int64_t{24000}})
+        EXPECT_EQ(image.pixelColor(X(at), vppTop), kVppColour) << at;
+    const QRect first = labels.front();
+    EXPECT_FALSE(ToolTipAt(first.center()).isEmpty());
+    EXPECT_TRUE(ToolTipAt({X(10000), layout.current.center().y()})
+                    .endsWith(QStringLiteral(" VPP switched off: pin P driven to 1")));
+    QToolTip::hideText();
+}
+
+// The times under the axis stand a label's width apart at least, at every zoom and at
+// the window's smallest width: "02:32:50" never runs into "02:33:00".
+TEST_F(UiHistoryWindow, TimeLabelsAreSpacedToFitTheWidth) {
+    for (const int width : {400, 900, 1600}) {
+        SetUp();
+        Window().resize(width, 620);
+        Show();
+        for (const int64_t span : {int64_t{10000}, int64_t{30000}, int64_t{60000},
+                                   int64_t{300000}, int64_t{600000}}) {
+            SCOPED_TRACE(std::to_string(width) + " px, " + std::to_string(span) + " ms");
+            SetSpan(span);
+            const THistoryLayout& layout = Chart().Layout();
+            EXPECT_GE(Chart().TimeLabelSpacing(), layout.timeLabelWidth + 8);
+            EXPECT_LE(Chart().TimeLabelSpacing(), layout.plot.width()) << "one label at least";
+        }
+    }
+}
+
 TEST_F(UiHistoryWindow, PauseHoldsTheViewWhileDataKeepsComing) {
     Show();
     SetSpan(30000);

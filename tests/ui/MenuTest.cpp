@@ -118,7 +118,9 @@ TEST_F(UiMenu, AboutNamesVersionBridgeImageSerialAndLicence) {
     ASSERT_NE(box, nullptr);
     const auto* text = box->findChild<QLabel*>("AboutText");
     ASSERT_NE(text, nullptr);
-    EXPECT_EQ(text->text().toStdString(), expected("A6041234"));
+    EXPECT_EQ(text->text().toStdString(),
+              expected("A6041234 (the window's \"ZORVA SN: 041234\" is this serial without its "
+                       "leading A6)"));
     box->close();
 
     Form().CloseDevice();

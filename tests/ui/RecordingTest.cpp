@@ -7,9 +7,15 @@
 #include "ui/ReadingRecorder.h"
 
 #include <QAction>
+#include <QLabel>
 #include <QCoreApplication>
+#include <QTest>
 
+#include <algorithm>
 #include <csignal>
+#include <cstdio>
+#include <fstream>
+#include <functional>
 #include <string>
 #include <sys/resource.h>
 #include <vector>
@@ -71,10 +77,17 @@ TEST_F(UiRecording, OneRowPerStatusReplyInTheMonitorsColumns) {
     ASSERT_NE(Action("ActionRecord"), nullptr);
     EXPECT_TRUE(Action("ActionRecord")->isEnabled());
     EXPECT_FALSE(Action("ActionStopRecording")->isEnabled());
+    const QLabel* indicator = Form().findChild<QLabel*>("RecordingIndicator");
+    ASSERT_NE(indicator, nullptr);
+    EXPECT_TRUE(indicator->isHidden());
     Action("ActionRecord")->trigger();
     EXPECT_EQ(titles_, std::vector<std::string>{"Record readings"});
     EXPECT_FALSE(Action("ActionRecord")->isEnabled());
     EXPECT_TRUE(Action("ActionStopRecording")->isEnabled());
+    // The window shows that it records, and where to.
+    EXPECT_FALSE(indicator->isHidden());
+    EXPECT_EQ(indicator->text(), QString::fromUtf8("\u25CF Recording"));
+    EXPECT_EQ(indicator->toolTip().toStdString(), "Recording readings to " + path_);
     EXPECT_EQ(ReadFile(path_), kHeader) << "the header at once";
 
     Tick();
@@ -88,6 +101,7 @@ TEST_F(UiRecording, OneRowPerStatusReplyInTheMonitorsColumns) {
     Tick();
     EXPECT_EQ(ReadFile(path_), kHeader + kIdleRow + kVddOnRow + kFaultRow) << "nothing after the stop";
     EXPECT_TRUE(Action("ActionRecord")->isEnabled());
+    EXPECT_TRUE(indicator->isHidden());
     const std::vector<std::string> texts = TakeEventTexts();
     EXPECT_EQ(texts.front(), "recording readings to " + path_);
     EXPECT_EQ(texts.back(), "recording stopped: 3 rows in " + path_);
@@ -124,6 +138,74 @@ TEST_F(UiRecording, AWriteErrorPartWayStopsItAndKeepsEveryRowBefore) {
     const size_t mark = Mark();
     Tick();
     EXPECT_EQ(WritesSince(mark), TWrites{kStatusRequestBytes});
+}
+
+// A file deleted, moved away or replaced under a running recording: rows written on
+// would be lost, so the recording stops as on a write error, at the next row, or within
+// a second when no readings come, and says where the rows are.
+TEST_F(UiRecording, AFileDeletedOrMovedAwayStopsIt) {
+    struct TCase {
+        const char* what;
+        std::function<void(const std::string& path, const std::string& elsewhere)> act;
+        const char* why;
+        std::string whereTheRowsAre; // after "2 rows" is known; $ for the path
+        bool rowsMoved;
+    };
+    const TCase cases[] = {
+        {"deleted", [](const std::string& path, const std::string&) { std::remove(path.c_str()); },
+         "the file was deleted", "No file holds the 2 rows written.", false},
+        {"moved away",
+         [](const std::string& path, const std::string& elsewhere) {
+             std::rename(path.c_str(), elsewhere.c_str());
+         },
+         "the file was moved away or replaced",
+         "$ holds none of the 2 rows written; they went with the file that was moved away.",
+         true},
+        {"replaced",
+         [](const std::string& path, const std::string& elsewhere) {
+             std::ofstream(elsewhere) << "another file\n";
+             std::rename(elsewhere.c_str(), path.c_str());
+         },
+         "the file was deleted", "No file holds the 2 rows written.", false},
+    };
+    const std::string elsewhere = PathFor("moved.csv");
+    for (const bool ticking : {true, false}) {
+        for (const TCase& c : cases) {
+            SCOPED_TRACE(std::string(c.what) + (ticking ? ", polling" : ", no readings"));
+            std::remove(elsewhere.c_str());
+            Action("ActionRecord")->trigger();
+            ASSERT_TRUE(Form().Recorder().IsRecording());
+            ASSERT_FALSE(Form().findChild<QLabel*>("RecordingIndicator")->isHidden());
+            Tick();
+            Tick();
+            TakeEventTexts();
+            c.act(path_, elsewhere);
+            if (ticking) {
+                Tick();
+            } else {
+                Form().Timer1->stop();
+                EXPECT_TRUE(QTest::qWaitFor([this] { return !Form().Recorder().IsRecording(); }, 3000));
+            }
+            EXPECT_FALSE(Form().Recorder().IsRecording());
+            Serve();
+            std::string where = c.whereTheRowsAre;
+            if (where.front() == '$')
+                where = path_ + where.substr(1);
+            const std::string text =
+                "Recording stopped: cannot write " + path_ + ": " + c.why + ". " + where;
+            EXPECT_EQ(TakeMessages(), Messages{text});
+            const std::vector<std::string> texts = TakeEventTexts();
+            EXPECT_NE(std::find(texts.begin(), texts.end(), text), texts.end());
+            for (const std::string& line : texts)
+                EXPECT_EQ(line.rfind("recording stopped: ", 0), std::string::npos) << line;
+            if (c.rowsMoved) {
+                EXPECT_EQ(ReadFile(elsewhere), kHeader + kIdleRow + kIdleRow);
+            }
+            EXPECT_TRUE(Action("ActionRecord")->isEnabled());
+            EXPECT_TRUE(Form().findChild<QLabel*>("RecordingIndicator")->isHidden());
+            Form().Timer1->start();
+        }
+    }
 }
 
 TEST_F(UiRecording, AFileThatTakesNothingIsNotStarted) {

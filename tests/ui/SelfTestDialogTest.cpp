@@ -253,6 +253,19 @@ TEST_F(UiSelfTestDialog, EveryWayOfStoppingItReleasesEverything) {
         if (c.afterTheRelease.empty()) {
             ASSERT_NE(dialog, nullptr);
             EXPECT_EQ(dialog->Verdict()->text(), "Self-test CANCELLED");
+            // The checks that did not run are grey in the plot, not red as failures.
+            const auto& vpp = dialog->Plot()->Points(TSupply::Vpp);
+            EXPECT_TRUE(std::any_of(vpp.begin(), vpp.end(), [](const TSupplyPoint& p) {
+                return p.verdict == TVerdict::NotRun;
+            }));
+            const QImage plot = dialog->Plot()->grab().toImage().convertToFormat(QImage::Format_RGB32);
+            int red = 0;
+            for (int y = 0; y < plot.height(); ++y)
+                for (int x = 0; x < plot.width(); ++x) {
+                    const QColor pixel = plot.pixelColor(x, y);
+                    red += pixel.red() > 120 && pixel.green() < 90 && pixel.blue() < 90;
+                }
+            EXPECT_EQ(red, 0) << "nothing failed: no red in the plot";
             EXPECT_TRUE(Form().Timer1->isActive());
             EXPECT_FALSE(Form().ShutdownDone());
         } else {

@@ -4,6 +4,7 @@
 #include <QFocusEvent>
 #include <QLineEdit>
 #include <QTest>
+#include <QToolTip>
 
 #include <gtest/gtest.h>
 
@@ -24,12 +25,16 @@ class UiSpinEdit : public ::testing::Test {
         spin.SetIncrement(100);
         spin.SetMaxLength(4);
         spin.SetValue(3000);
+        spin.SetLevelName("VDD");
         QObject::connect(&spin, &TSpinEdit::Changed, [this] { values.push_back(spin.Level()); });
+        QObject::connect(&spin, &TSpinEdit::Refused,
+                         [this](const QString& why) { refusals.push_back(why.toStdString()); });
         spin.show();
         spin.setFocus();
     }
     // Levels reported since the last call.
     std::vector<int> Reported() { return std::exchange(values, {}); }
+    std::vector<std::string> Refusals() { return std::exchange(refusals, {}); }
     void Empty() {
         QTest::keyClick(&spin, Qt::Key_A, Qt::ControlModifier);
         QTest::keyClick(&spin, Qt::Key_Backspace);
@@ -41,6 +46,7 @@ class UiSpinEdit : public ::testing::Test {
 
     TSpinEdit spin;
     std::vector<int> values;
+    std::vector<std::string> refusals;
 };
 
 TEST_F(UiSpinEdit, TypingReportsOnlyWholeLevelsWithinTheRange) {
@@ -78,10 +84,17 @@ TEST_F(UiSpinEdit, TypedLevelIsSetOnlyForAWholeNumberInTheRange) {
     }
 }
 
-TEST_F(UiSpinEdit, RejectsCharactersThatAreNoPartOfANumber) {
+// A separator or a letter stays as typed, so that it is refused as typed, with its
+// reason: a German "4,5" must not read as 45.
+TEST_F(UiSpinEdit, KeepsAnyTextAsTypedUntilItIsSettled) {
     Empty();
-    QTest::keyClicks(&spin, "4x.5");
-    EXPECT_EQ(spin.text(), "45");
+    QTest::keyClicks(&spin, "4,5");
+    EXPECT_EQ(spin.text(), "4,5");
+    EXPECT_EQ(Reported(), std::vector<int>{});
+    QTest::keyClick(&spin, Qt::Key_Return);
+    EXPECT_EQ(spin.text(), "3000");
+    EXPECT_EQ(Refusals(), std::vector<std::string>{
+                              "VDD level '4,5' is not a whole number of mV (1800 to 5500 mV)"});
     EXPECT_EQ(Reported(), std::vector<int>{});
 }
 
@@ -93,36 +106,53 @@ TEST_F(UiSpinEdit, MaxLengthLimitsTheText) {
     EXPECT_EQ(spin.MaxLength(), 4);
 }
 
-// Enter and leaving the field make it show a level: a number outside the range is
-// clamped and reported once; anything else gives way to the level, unreported.
-TEST_F(UiSpinEdit, EnterOrLeavingCommitsTheText) {
+// Enter and leaving the field settle the text: a level typed stands; anything else is
+// refused, never clamped, and the field shows the level in force again, with the
+// reason in a tooltip at the field.
+TEST_F(UiSpinEdit, EnterOrLeavingRefusesWhatIsNoLevel) {
     struct TCase {
         const char* typed;
         const char* textAfter;
-        std::vector<int> reportedOnCommit;
+        const char* refusal; // "" none
     };
     const TCase cases[] = {
-        {"9999", "5500", {5500}}, {"100", "1800", {1800}}, {"-5", "1800", {1800}},
-        {"4000", "4000", {}}, // reported while typing
-        {"", "3000", {}},         {"-", "3000", {}},       {"+", "3000", {}},
+        {"9999", "3000", "VDD level 9999 mV is outside 1800 to 5500 mV"},
+        {"100", "3000", "VDD level 100 mV is outside 1800 to 5500 mV"},
+        {"-5", "3000", "VDD level -5 mV is outside 1800 to 5500 mV"},
+        {"-", "3000", "VDD level '-' is not a whole number of mV (1800 to 5500 mV)"},
+        {"+", "3000", "VDD level '+' is not a whole number of mV (1800 to 5500 mV)"},
+        {"4.5", "3000", "VDD level '4.5' is not a whole number of mV (1800 to 5500 mV)"},
+        {"", "3000", ""},
+        {"4000", "4000", ""}, // reported while typing
     };
     const std::pair<const char*, std::function<void()>> commits[] = {
         {"leaving", [this] { LeaveField(); }},
         {"Enter", [this] { QTest::keyClick(&spin, Qt::Key_Return); }},
         {"keypad Enter", [this] { QTest::keyClick(&spin, Qt::Key_Enter, Qt::KeypadModifier); }},
     };
+    spin.SetMaxLength(0);
     for (const auto& [how, commit] : commits) {
         for (const TCase& c : cases) {
+            SCOPED_TRACE(std::string(how) + ": " + c.typed);
             spin.SetValue(3000);
             Empty();
             QTest::keyClicks(&spin, c.typed);
             Reported();
+            QToolTip::hideText();
             commit();
-            EXPECT_EQ(spin.text(), c.textAfter) << how << ": " << c.typed;
-            EXPECT_EQ(Reported(), c.reportedOnCommit) << how << ": " << c.typed;
-            EXPECT_EQ(spin.Level(), std::stoi(c.textAfter)) << how << ": " << c.typed;
+            EXPECT_EQ(spin.text(), c.textAfter);
+            EXPECT_EQ(Reported(), std::vector<int>{}) << "nothing new is sent on settling";
+            EXPECT_EQ(spin.Level(), std::stoi(c.textAfter));
+            const std::vector<std::string> refused = Refusals();
+            if (*c.refusal) {
+                EXPECT_EQ(refused, std::vector<std::string>{c.refusal});
+                EXPECT_EQ(QToolTip::text().toStdString(), c.refusal);
+            } else {
+                EXPECT_EQ(refused, std::vector<std::string>{});
+            }
             commit();
-            EXPECT_EQ(Reported(), std::vector<int>{}) << how << " again: " << c.typed;
+            EXPECT_EQ(Reported(), std::vector<int>{}) << "again";
+            EXPECT_EQ(Refusals(), std::vector<std::string>{}) << "again";
         }
     }
 }
@@ -137,8 +167,9 @@ TEST_F(UiSpinEdit, SwitchingWindowsKeepsTheTextAsTyped) {
     }
     EXPECT_EQ(Reported(), std::vector<int>{});
     LeaveField(Qt::MouseFocusReason);
-    EXPECT_EQ(spin.text(), "5500");
-    EXPECT_EQ(Reported(), std::vector<int>{5500});
+    EXPECT_EQ(spin.text(), "3000");
+    EXPECT_EQ(Reported(), std::vector<int>{});
+    EXPECT_EQ(Refusals().size(), 1u);
 }
 
 TEST_F(UiSpinEdit, EscapeRestoresTheLevel) {

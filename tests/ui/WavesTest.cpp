@@ -5,6 +5,8 @@
 #include "SimTrace.h"
 
 #include "sim/ZorvaSim.h"
+#include "ui/MessageBox.h"
+#include "ui/QuitSignals.h"
 
 #include <QAbstractButton>
 #include <QCheckBox>
@@ -13,6 +15,7 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <csignal>
 #include <functional>
 #include <iterator>
 
@@ -269,20 +272,40 @@ TEST_F(UiWaves, VppSwitchedOnDuringWavesReleasesPFirst) {
     }
 }
 
-// After the shutdown the pins stay released and nothing is driven again.
-TEST_F(UiWaves, WindowClosedDuringWavesEndsWithReleasedPins) {
-    Choose(Form().ui.ComboBoxD, 2);
-    Form().ui.CheckVDD->click();
-    const size_t mark = Mark();
-    AfterCycles(1, [this] { Form().close(); });
-    Form().ui.CheckWaves->click();
-    EXPECT_EQ(WritesSince(mark),
-              Join({Cycles(1), {kAllZBurstBytes, kAllPowerOff, kResetWord}, {kAllZBurstBytes}}));
-    EXPECT_TRUE(Form().ShutdownDone());
-    for (int pin = 0; pin < 8; ++pin)
-        EXPECT_EQ(zsim_pin_drive(pin), 0) << pin;
-    EXPECT_EQ(zsim_vdd_on(), 0);
-    EXPECT_EQ(TakeMessages(), Messages{});
+// After the shutdown the pins stay released and nothing is driven again: the reset
+// word is the last write, whether the window is closed or a quit signal ends it.
+TEST_F(UiWaves, WindowClosedDuringWavesEndsWithTheShutdown) {
+    const std::pair<const char*, int> endings[] = {
+        {"window closed", 0}, {"SIGTERM", SIGTERM}, {"SIGINT", SIGINT}, {"SIGHUP", SIGHUP}};
+    for (const auto& [how, signalNumber] : endings) {
+        SCOPED_TRACE(how);
+        NewForm();
+        Form().show();
+        TQuitSignals quitSignals([this] { Form().close(); });
+        Choose(Form().ui.ComboBoxD, 2);
+        Form().ui.CheckVDD->click();
+        const size_t mark = Mark();
+        AfterCycles(1, [this, number = signalNumber] {
+            if (number == 0)
+                Form().close();
+            else
+                std::raise(number);
+        });
+        Form().ui.CheckWaves->click();
+        // A signal is taken at the loop's next pass of the message processing, a few
+        // cycles later.
+        const TWrites writes = WritesSince(mark);
+        ASSERT_GE(writes.size(), 3u);
+        const int cycles = static_cast<int>((writes.size() - 3) / kCycle.size());
+        EXPECT_EQ(writes, Join({Cycles(cycles), {kAllZBurstBytes, kAllPowerOff, kResetWord}}));
+        ResumeMessageBoxes();
+        EXPECT_TRUE(Form().ShutdownDone());
+        EXPECT_FALSE(Form().isVisible());
+        for (int pin = 0; pin < 8; ++pin)
+            EXPECT_EQ(zsim_pin_drive(pin), 0) << pin;
+        EXPECT_EQ(zsim_vdd_on(), 0);
+        EXPECT_EQ(TakeMessages(), Messages{});
+    }
 }
 
 // "Reload" inside the loop: the connection the loop drove is gone, so the loop ends
