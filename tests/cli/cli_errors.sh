@@ -38,10 +38,9 @@ expect_eq "two programmers: list" \
     "$(cat "$work/list.json")"
 # The list comes from the library's device list: no device is opened, and one that
 # another program holds is there, busy.
-export ZORVA_SIM_DEVICES=A600:A003:A6041234,A600:A003:A6045678:closed
-export ZORVA_SIM_TRACE=$work/list.trace
 rc=0
-"$cli" list >"$work/list.txt" || rc=$?
+ZORVA_SIM_DEVICES=A600:A003:A6041234,A600:A003:A6045678:closed ZORVA_SIM_TRACE=$work/list.trace \
+    "$cli" list >"$work/list.txt" || rc=$?
 expect_eq "list with one busy: exit status" 0 "$rc"
 expect_eq "list with one busy" \
     "$(printf 'A6041234  D2XX (libftd2xx.so)\nA6045678  D2XX (libftd2xx.so)  busy (another program holds it)')" \
@@ -50,7 +49,6 @@ if grep -q '^FT_Open\|^FT_Close\|^FT_Write\|^FT_ResetDevice\|^FT_SetBitMode' "$w
     fail "list opened a device: $(grep -m1 '^FT_Open\|^FT_Close\|^FT_Write\|^FT_ResetDevice\|^FT_SetBitMode' "$work/list.trace")"
 fi
 grep -q '^FT_GetDeviceInfoList' "$work/list.trace" || fail "list reads the library's device list"
-unset ZORVA_SIM_TRACE
 rc=0
 echo status | "$cli" --serial A6045678 shell >"$work/serial.replies" 2>/dev/null || rc=$?
 expect_eq "--serial picks one of two: exit status" 0 "$rc"

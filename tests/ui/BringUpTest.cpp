@@ -9,6 +9,8 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -16,8 +18,9 @@ using Messages = std::vector<std::string>;
 
 class UiBringUp : public TFormFixture {
   protected:
-    // Fails the nth write made once the programmer is configured and in FIFO mode:
-    // 1 is the reset word, 2 the calibration request.
+    // Fails the nth write made once the programmer is configured and in FIFO mode: at the
+    // start, 1 is the reset word, 2 the calibration request. A Reload of a connected
+    // programmer first writes the three of the release to it, so there they are 4 and 5.
     void FailConfiguredWrite(int nth) {
         OnTraceLine([this, nth](std::string_view line) {
             if (line.rfind("FT_Write", 0) == 0 && zsim_fpga_configured() &&
@@ -37,6 +40,7 @@ class UiBringUp : public TFormFixture {
     void Reload() { Form().Button_ConfigureClick(Form().ui.Button_Configure); }
 
     static constexpr int kFifoMode = 0x40;
+    static constexpr int kReloadRelease = 3;
     int configuredWrites_ = 0;
 };
 
@@ -98,7 +102,7 @@ TEST_F(UiBringUp, CalibrationFailingGoesOnWithThePreviousPoints) {
     Reload();
     EXPECT_EQ(form.Programmer().Calibration().VddRaw5V, 862);
     configuredWrites_ = 0;
-    FailConfiguredWrite(2);
+    FailConfiguredWrite(kReloadRelease + 2);
     Reload();
     EXPECT_EQ(TakeMessages(), Messages{});
     EXPECT_TRUE(form.Timer1->isActive());
@@ -117,16 +121,23 @@ TEST_F(UiBringUp, ReloadWhileConnectedClosesFirstAndResetsChangedControls) {
     ASSERT_EQ(TakeMessages(), Messages{});
     ASSERT_TRUE(zsim_vdd_on() && zsim_vpp_on());
 
-    QString labelAtFirstWrite;
-    OnEachWrite([&] {
-        if (labelAtFirstWrite.isEmpty())
-            labelAtFirstWrite = form.ui.StaticTextSN->text();
-    });
+    std::vector<QString> labelAtWrite;
+    OnEachWrite([&] { labelAtWrite.push_back(form.ui.StaticTextSN->text()); });
     const size_t mark = Mark();
     Reload();
     EXPECT_EQ(TakeMessages(), Messages{});
-    EXPECT_EQ(CallsSince(mark).front(), SimCalls().close);
-    EXPECT_EQ(labelAtFirstWrite, kNotConnectedLabel) << "the serial only after the bring-up";
+    // The release and switch-off of the connection, then its close.
+    const std::vector<std::string> calls = CallsSince(mark);
+    ASSERT_GE(calls.size(), 4u);
+    EXPECT_EQ(std::vector<std::string>(calls.begin(), calls.begin() + 4),
+              (std::vector<std::string>{SimCalls().write, SimCalls().write, SimCalls().write,
+                                        SimCalls().close}));
+    const TWrites writes = WritesSince(mark);
+    ASSERT_GE(writes.size(), 3u);
+    EXPECT_EQ(TWrites(writes.begin(), writes.begin() + 3),
+              (TWrites{kAllZBurstBytes, kAllPowerOff, kResetWord}));
+    ASSERT_GT(labelAtWrite.size(), 4u);
+    EXPECT_EQ(labelAtWrite[3], kNotConnectedLabel) << "the serial only after the bring-up";
     EXPECT_EQ(WritesAfterCalibration(mark),
               (TWrites{kLedNone, kVddOff, kVppOff, {0x15}, {0x84}, {0x15}, {0x80}}));
     EXPECT_EQ(form.ui.StaticTextSN->text(), kDefaultSerialLabel);
@@ -162,7 +173,7 @@ TEST_F(UiBringUp, ResetWriteFailingFinishesTheResetThenTheFirstTickCloses) {
     form.ui.RadioGroupLED->SetItemIndex(1);
     form.ui.CheckVDD->setChecked(true);
     TakeMessages();
-    FailConfiguredWrite(3); // the first write after the calibration request
+    FailConfiguredWrite(kReloadRelease + 3); // the first write after the calibration request
     const size_t mark = Mark();
     Reload();
     EXPECT_EQ(TakeMessages(),
@@ -201,7 +212,8 @@ TEST_F(UiBringUp, OpenWithoutHandleSkipsConfigurationButResetsAndPolls) {
     Reload();
     BridgeEntryPoints().FT_Open = gRealOpen;
     EXPECT_EQ(gOpens, 2);
-    EXPECT_EQ(WritesSince(mark), TWrites{}) << "no configuration, reset word or calibration";
+    EXPECT_EQ(WritesSince(mark), (TWrites{kAllZBurstBytes, kAllPowerOff, kResetWord}))
+        << "the release of the connection closed; no configuration, reset word or calibration";
     // The control reset still runs; its LED write finds no device.
     EXPECT_EQ(TakeMessages(), Messages{"Programmer not opened (configured)!"});
     EXPECT_EQ(form.ui.RadioGroupLED->ItemIndex(), 0);

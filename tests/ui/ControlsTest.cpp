@@ -333,7 +333,8 @@ TEST_F(UiControls, MistypedLevelThenAClickOnItsBoxSendsOnlyThePowerWord) {
         QTest::keyClicks(edit, c.typed);
         const TWrites whileTyping = WritesSince(mark);
         mark = Mark();
-        QTest::mouseClick(box, Qt::LeftButton);
+        // On its glyph, where a click toggles it whatever the width of the box.
+        QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(box->height() / 2, box->height() / 2));
         EXPECT_FALSE(box->isChecked());
         EXPECT_EQ(WritesSince(mark), TWrites{c.vpp ? kVppOff : kVddOff});
         EXPECT_EQ(edit->text(), c.textAfter) << "the last level sent";

@@ -179,9 +179,12 @@ TEST_F(UiEventLog, ReloadClosesReconnectsAndResetsTheControls) {
     form.ui.RadioDPullU->click();
     TakeEventTexts();
     form.ui.Button_Configure->click();
-    EXPECT_EQ(TakeEventTexts(), (TTexts{"Reload", "connection closed: Reload", Connected(),
-                                        "VDD switched off: Reload", "pin D no pull: Reload",
-                                        "LED none: Reload"}));
+    EXPECT_EQ(TakeEventTexts(),
+              (TTexts{"Reload",
+                      "released before reopening: every pin released, VDD and VPP off, the "
+                      "programmer reset",
+                      "connection closed: Reload", Connected(), "VDD switched off: Reload",
+                      "pin D no pull: Reload", "LED none: Reload"}));
 }
 
 TEST_F(UiEventLog, WindowCloseIsTold) {

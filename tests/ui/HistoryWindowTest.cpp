@@ -285,9 +285,9 @@ TEST_F(UiHistoryWindow, MarkerLabelsNeverOverlapEachOtherOrATrace) {
                                  "waves started", "waves stopped", "Reload"};
     int64_t time = kStart;
     for (int poll = 0; poll < 250; ++poll, time += 100) {
-        if (poll >= 100 && poll % 3 == 0 && poll < 100 + 3 * 8)
+        if (poll >= 100 && (poll - 100) % 3 == 0 && poll < 100 + 3 * 8)
             Window().AddMarker(time, THistoryMarkerKind::OperatorChange, texts[(poll - 100) / 3]);
-        if (poll == 140 || poll == 141)
+        if (poll == 180 || poll == 181)
             Read(time, kVppOvercurrent, true, kAllButC);
         else
             Read(time, kVppAtTop, true, kAllButC);
@@ -315,7 +315,7 @@ TEST_F(UiHistoryWindow, MarkerLabelsNeverOverlapEachOtherOrATrace) {
     // What the screen shows: the VPP trace whole at its top row, no label's ink on it.
     const QImage image = Grab();
     const int vppTop = ValueY(layout.supplies, 20, kSupplyVoltsTop);
-    for (const int64_t at : {int64_t{2000}, int64_t{10500}, int64_t{12500}, int64_t{24000}})
+    for (const int64_t at : {int64_t{2000}, int64_t{10150}, int64_t{12500}, int64_t{24000}})
         EXPECT_EQ(image.pixelColor(X(at), vppTop), kVppColour) << at;
     const QRect first = labels.front();
     EXPECT_FALSE(ToolTipAt(first.center()).isEmpty());

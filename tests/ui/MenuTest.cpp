@@ -79,7 +79,11 @@ TEST_F(UiMenu, F5ReloadsAsTheButtonDoes) {
     QTest::keyClick(&Form(), Qt::Key_F5);
     const TTexts texts = TakeEventTexts();
     ASSERT_GE(texts.size(), 3u);
-    EXPECT_EQ(TTexts(texts.begin(), texts.begin() + 2), (TTexts{"Reload", "connection closed: Reload"}));
+    EXPECT_EQ(TTexts(texts.begin(), texts.begin() + 3),
+              (TTexts{"Reload",
+                      "released before reopening: every pin released, VDD and VPP off, the "
+                      "programmer reset",
+                      "connection closed: Reload"}));
     EXPECT_EQ(texts.back(), "VDD switched off: Reload");
     EXPECT_FALSE(Form().ui.CheckVDD->isChecked());
     // The bring-up's calls: the library's open and the FPGA's configuration.
