@@ -2,6 +2,8 @@
 
 #include "Backend.h"
 
+#include <algorithm>
+
 namespace {
 
 struct TFailure {
@@ -35,7 +37,9 @@ std::vector<std::vector<std::string>> PredictMessages(const std::vector<TStep>& 
         std::vector<std::string>& shown = all.emplace_back();
         // The run restores a working connection before the shutdown, with a second
         // "Reload" when the first was hit.
-        if (step.opensConnection || step.segment == TSegment::Shutdown)
+        const bool reopensInside = std::any_of(step.groups.begin(), step.groups.end(),
+                                               [](const TWriteGroup& g) { return g.opensConnection; });
+        if ((step.opensConnection && !reopensInside) || step.segment == TSegment::Shutdown)
             open = true;
         if (step.poll && !open)
             continue; // a tick with no device open closes quietly
@@ -53,6 +57,12 @@ std::vector<std::vector<std::string>> PredictMessages(const std::vector<TStep>& 
                 break;
             const size_t groupStart = position;
             position += group.writes.size();
+            if (group.opensConnection)
+                open = true;
+            if (group.onlyWhenOpen && !open) {
+                position = groupStart; // none of them is written
+                continue;
+            }
             if (group.waveCycle && closedHere)
                 continue; // the closed connection unticked the box
             if (!group.waveCycle && closedInWaveLoop)

@@ -201,8 +201,16 @@ std::vector<TStep> BuildSteps() {
                                  {{{Send(kLedRed)}}}));
     steps.push_back(poll("poll with the error shown"));
 
-    // "Reload": the bring-up, then the control reset of what the operator changed.
-    std::vector<TWriteGroup> reload = BringUpGroups();
+    // "Reload": the release of the connection open (pins, supplies, the reset word; it
+    // stops at its first failed write), the bring-up, then the control reset of what
+    // the operator changed.
+    std::vector<TWriteGroup> reload{{{Send(kAllZBurstBytes, EndGroup),
+                                      Send(kAllPowerOff, EndGroup), Send(kResetWord, EndGroup)},
+                                     false,
+                                     true}};
+    for (TWriteGroup& group : BringUpGroups())
+        reload.push_back(std::move(group));
+    reload[1].opensConnection = true;
     reload.push_back({{Send(kLedNone)}});
     reload.push_back(PairCommand(kPullSet, 0x80)); // C back to None
     reload.push_back(PairCommand(kPullSet, 0x90)); // L back to None

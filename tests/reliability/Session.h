@@ -44,6 +44,11 @@ struct TWriteGroup {
     // A cycle of the wave loop: none follows once a failure has closed the connection,
     // and neither do the loop's closing writes.
     bool waveCycle = false;
+    // Written only to a connection that is open, and nothing said when there is none
+    // ("Reload" releasing the programmer before it closes it).
+    bool onlyWhenOpen = false;
+    // The connection is opened (again) before these writes.
+    bool opensConnection = false;
 };
 
 enum class TSegment { BringUp, Operator, Recovery, Shutdown };

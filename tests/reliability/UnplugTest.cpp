@@ -37,17 +37,23 @@ class ReliabilityUnplug : public TSessionFixture {
     }
 
     // The first call that failed after the unplug, placed in the clean run: a write
-    // (its step and position) or a poll's queue query or read (after its request).
+    // (its step and position) or a poll's queue query or read (after its request). An
+    // unplug that nothing noticed before "Reload" is found by its release of the
+    // connection, which is written before the programmer plugged in again is opened.
     static THit FirstFailure(const std::vector<TStepRecord>& clean,
                              const std::vector<TStepRecord>& run, size_t unplugEvent) {
         const std::vector<TStep>& steps = SessionSteps();
         size_t reload = 0;
         while (steps[reload].segment != TSegment::Recovery)
             ++reload;
-        for (size_t e = unplugEvent; e < run[reload].firstEvent; ++e) {
+        const size_t releaseWrites = steps[reload].groups.front().writes.size();
+        const size_t releaseEnd = run[reload].writeEvents.size() >= releaseWrites
+                                      ? run[reload].writeEvents[releaseWrites - 1] + 1
+                                      : run[reload].firstEvent;
+        for (size_t e = unplugEvent; e < releaseEnd; ++e) {
             if (zsim_event_status(e) == 0 || !SimEventIsBridgeCall(e))
                 continue;
-            for (size_t s = 0; s < reload; ++s) {
+            for (size_t s = 0; s <= reload; ++s) {
                 if (e < clean[s].firstEvent || e >= clean[s].endEvent)
                     continue;
                 const auto& writes = clean[s].writeEvents;
