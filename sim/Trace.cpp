@@ -24,7 +24,8 @@ void Trace::CloseFile() {
 
 void Trace::Record(const char* name, uint32_t status, const uint8_t* bytes, size_t count,
                    int device) {
-    if (events_.size() >= kMaxEvents || storedBytes_ + count > kMaxBytes)
+    if (events_.size() >= kMaxEvents || storedBytes_ + count > kMaxBytes ||
+        (!read_ && events_.size() >= kMaxUnreadEvents))
         return;
     TraceEvent event{name, status, {}, device};
     if (bytes)

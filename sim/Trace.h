@@ -21,6 +21,11 @@ class Trace {
     // Bounds for long runs; calls beyond them still reach the file.
     static constexpr size_t kMaxEvents = 1 << 20;
     static constexpr size_t kMaxBytes = 256u << 20;
+    // The record in memory is for tests that read it. Where this many calls have gone
+    // by and nobody has read any (a run of the real program, a demo), nothing more is
+    // kept, so a long run's memory stays flat; the file still gets every call. About
+    // five minutes of the tester's polling.
+    static constexpr size_t kMaxUnreadEvents = 10000;
 
     Trace() = default;
     Trace(const Trace&) = delete;
@@ -37,8 +42,15 @@ class Trace {
     void WriteCall(const char* name, const std::string& arguments, const std::string& status,
                    const std::string& results);
 
-    size_t Count() const { return events_.size(); }
-    const TraceEvent& At(size_t index) const { return events_[index]; }
+    // Reading the record keeps it going from then on (up to the bounds).
+    size_t Count() const {
+        read_ = true;
+        return events_.size();
+    }
+    const TraceEvent& At(size_t index) const {
+        read_ = true;
+        return events_[index];
+    }
     void Clear();
 
   private:
@@ -46,6 +58,7 @@ class Trace {
 
     std::vector<TraceEvent> events_;
     size_t storedBytes_ = 0;
+    mutable bool read_ = false; // by anyone in this process, ever
     std::FILE* file_ = nullptr;
 };
 
