@@ -8,7 +8,7 @@ packages=(
     libftdi1-dev libusb-1.0-0-dev
     libgtest-dev libgmock-dev googletest
     fonts-liberation2 locales ninja-build
-    xvfb xauth x11-utils xdotool imagemagick
+    xvfb xauth x11-utils xdotool imagemagick openbox
     tesseract-ocr tesseract-ocr-eng
     valgrind
     locales

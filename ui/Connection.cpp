@@ -1,5 +1,6 @@
 // The device connection as the window shows it: opening the one programmer, closing
 // it, and the serial number label.
+#include "link/ProgrammerList.h"
 #include "ui/MessageBox.h"
 #include "ui/TForm1.h"
 
@@ -7,6 +8,7 @@
 
 namespace {
 constexpr int32_t kNotConnected = -1;
+constexpr const char* kWindowTitle = "ZORVA tester";
 constexpr const char* kReleasedBeforeReopen = "released before reopening";
 } // namespace
 
@@ -22,6 +24,12 @@ void TForm1::Button_ConfigureClick(QObject*) {
         ui.StaticTextSN->setText(
             QStringLiteral("ZORVA SN: %1")
                 .arg(QString::number(static_cast<uint32_t>(serial), 16).toUpper(), 6, u'0'));
+    // Testers side by side are told apart by the whole serial in their titles.
+    setWindowTitle(serial == kNotConnected
+                       ? QLatin1String(kWindowTitle)
+                       : QStringLiteral("%1 \u2014 %2")
+                             .arg(QLatin1String(kWindowTitle),
+                                  QString::fromStdString(SerialText(serial))));
 }
 
 int32_t TForm1::Configure() {
@@ -60,6 +68,7 @@ void TForm1::CloseDevice() {
     programmer_.Close();
     Timer1->stop();
     ui.StaticTextSN->setText(QStringLiteral("ZORVA SN: Not connected"));
+    setWindowTitle(QLatin1String(kWindowTitle));
     ClearReadings();
     ui.CheckWaves->setChecked(false);
 }

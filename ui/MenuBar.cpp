@@ -1,6 +1,6 @@
 // The menu bar and its commands. The layout's controls are placed absolutely, so the
-// bar sits above them as one more child of the window: every control moves down by the
-// bar's height and the window grows by as much. Each control keeps its place, size,
+// bar sits above them as one more child of the window: the layout's area moves down by
+// the bar's height and the window grows by as much. Each control keeps its place, size,
 // name and text relative to the client area below the bar, and nothing else of the
 // layout changes (a window of another kind, with the layout inside it, would change
 // the window that the handlers, the placement and the message boxes rely on).
@@ -77,6 +77,7 @@ void TForm1::BuildMenuBar() {
         control->move(control->pos() + QPoint(0, barHeight));
     setFixedSize(width(), height() + barHeight);
     menuBar_->setGeometry(0, 0, width(), barHeight);
+    menuBar_->setMinimumWidth(0);
     UpdateRecordingActions();
 }
 
@@ -118,6 +119,7 @@ TEventLogWindow* TForm1::ShowEventLog() {
         eventLogWindow_ = new TEventLogWindow(*eventLog_, this);
         eventLogWindow_->setAttribute(Qt::WA_DeleteOnClose);
         KeepOnItsScreen(*eventLogWindow_);
+        KeepFrameOnItsScreen(*eventLogWindow_);
     }
     eventLogWindow_->show();
     eventLogWindow_->raise();

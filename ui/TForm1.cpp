@@ -15,8 +15,11 @@
 #include <QFontDatabase>
 #include <QGuiApplication>
 #include <QScreen>
+#include <QMenuBar>
+#include <QScrollArea>
 #include <QTimer>
 
+#include <algorithm>
 #include <cmath>
 #include <utility>
 
@@ -39,6 +42,8 @@ constexpr int kTextMarginPx = 4;
 // A check box's glyph and the gap to its caption, in layout pixels.
 constexpr int kCheckGlyphPx = 13;
 constexpr int kCheckSpacingPx = 3;
+// The least the window shrinks to on a small screen; the controls scroll in it.
+constexpr int kSmallestWindowPx = 200;
 
 // Metric-compatible with the face the layout was drawn with; the default sans is wider
 // and cuts the bottom warning line.
@@ -90,17 +95,26 @@ void ScaleChildren(QWidget* parent, double factor) {
     }
 }
 
+// A second tester opens this much further right and down than the first (up and left
+// where the screen has no room for that), and so on.
+constexpr QPoint kSlotOffset{32, 32};
+
 // A window partly off the screen hides controls (a small screen, or a large scale).
-void PlaceOnItsScreen(QWidget& window) {
+void PlaceOnItsScreen(QWidget& window, int slot) {
     const QScreen* screen = QGuiApplication::screenAt(kWindowPosition);
     if (!screen)
         screen = QGuiApplication::primaryScreen();
     if (!screen) {
-        window.move(kWindowPosition);
+        window.move(kWindowPosition + slot * kSlotOffset);
         return;
     }
-    window.move(PlaceOnScreen(kWindowPosition, window.frameGeometry().size(),
-                              screen->availableGeometry()));
+    const QSize size = window.frameGeometry().size();
+    const QRect room = screen->availableGeometry();
+    const QPoint first = PlaceOnScreen(kWindowPosition, size, room);
+    QPoint wanted = first + slot * kSlotOffset;
+    if (!room.contains(QRect(wanted, size)))
+        wanted = first - slot * kSlotOffset;
+    window.move(PlaceOnScreen(wanted, size, room));
 }
 
 } // namespace
@@ -121,10 +135,13 @@ TForm1::TForm1(TTesterOptions options, QWidget* parent)
     Timer1 = new QTimer(this);
     Timer1->setObjectName(QStringLiteral("Timer1"));
     Timer1->setInterval(kPollIntervalMs);
+    WrapLayoutInScrollArea();
     ApplyLayoutScaling();
     BuildMenuBar();
+    FitOnItsScreen();
     SetControlToolTips(ui);
-    PlaceOnItsScreen(*this);
+    PlaceOnItsScreen(*this, slot_.Number());
+    KeepFrameOnItsScreen(*this);
     TakeWheelOnlyWhenFocused(*this);
     SetMessageWindow(this);
     events_.SetProgrammerSource([this] {
@@ -162,9 +179,58 @@ TForm1::~TForm1() {
 
 void TForm1::ApplyLayoutScaling() {
     const double factor = LayoutScale(*this);
-    ScaleChildren(this, factor);
-    setFixedSize(Scaled(kClientWidth, factor), Scaled(kClientHeight, factor));
-    setFixedWidth(MakeRoomForTexts(*this, Scaled(kTextMarginPx, factor)));
+    ScaleChildren(clientArea_, factor);
+    clientArea_->setFixedSize(Scaled(kClientWidth, factor), Scaled(kClientHeight, factor));
+    clientArea_->setFixedWidth(MakeRoomForTexts(*clientArea_, Scaled(kTextMarginPx, factor)));
+    clientScroll_->setGeometry(QRect(QPoint(0, 0), clientArea_->size()));
+    setFixedSize(clientArea_->size());
+}
+
+// The layout's controls move, as the layout placed them, onto a client area in a scroll
+// area: where the window cannot be as large as the layout (a small screen, a large
+// scale), the operator scrolls to every control instead of losing some. Done before the
+// scaling, whose fonts and style sheets a move would undo.
+void TForm1::WrapLayoutInScrollArea() {
+    const QList<QWidget*> controls = findChildren<QWidget*>(Qt::FindDirectChildrenOnly);
+    // Made inside the window, so the controls keep the window's font and palette.
+    clientScroll_ = new QScrollArea(this);
+    clientScroll_->setObjectName(QStringLiteral("ClientScroll"));
+    clientArea_ = new QWidget(clientScroll_);
+    clientArea_->setObjectName(QStringLiteral("ClientArea"));
+    for (QWidget* control : controls) {
+        const bool hidden = control->isHidden();
+        const QRect place = control->geometry();
+        control->setParent(clientArea_);
+        control->setGeometry(place);
+        control->setHidden(hidden);
+    }
+    clientScroll_->setFrameShape(QFrame::NoFrame);
+    clientScroll_->setWidget(clientArea_);
+}
+
+QWidget* TForm1::LayoutArea() const {
+    return clientArea_;
+}
+
+// As large as the layout and the menu bar need; smaller where the screen is, with the
+// controls scrolled in it.
+void TForm1::FitOnItsScreen() {
+    const QSize full = size();
+    setMinimumSize(std::min(full.width(), kSmallestWindowPx), std::min(full.height(), kSmallestWindowPx));
+    setMaximumSize(full);
+    const QScreen* screen = QGuiApplication::screenAt(kWindowPosition);
+    if (!screen)
+        screen = QGuiApplication::primaryScreen();
+    if (screen)
+        resize(full.boundedTo(screen->availableGeometry().size()));
+}
+
+void TForm1::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    if (menuBar_)
+        menuBar_->setGeometry(0, 0, width(), menuBar_->height());
+    if (clientScroll_)
+        clientScroll_->setGeometry(ClientArea());
 }
 
 // The shutdown runs once, however many times the window is asked to close (a quit

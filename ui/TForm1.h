@@ -11,6 +11,7 @@
 #include "resources/FpgaImageSource.h"
 #include "ui/ChangeTracker.h"
 #include "ui/EventFeed.h"
+#include "ui/WindowPlacement.h"
 #include "ui_TForm1.h"
 
 #include <QPointer>
@@ -27,6 +28,8 @@ class QDialog;
 class QLabel;
 class QMenu;
 class QMenuBar;
+class QResizeEvent;
+class QScrollArea;
 class QTimer;
 class TEventLog;
 class TEventLogWindow;
@@ -101,6 +104,9 @@ public:
     // The History window, which follows the feed from the start, shown or not.
     THistoryWindow& History() { return *history_; }
 
+    // Which of the testers side by side opened where: 0 the first.
+    int WindowSlot() const { return slot_.Number(); }
+
     // The menu's commands.
     void RecordReadings();   // File > Record readings...
     void StopRecording();    // File > Stop recording
@@ -111,11 +117,18 @@ public:
     // The self-test's window while it is open.
     TSelfTestDialog* SelfTestWindow() const;
 
+    // The layout's controls stand on this, at their layout positions; it scrolls in the
+    // part of the window below the menu bar when the window is smaller than the layout.
+    QWidget* LayoutArea() const;
+
 protected:
     void closeEvent(QCloseEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     void ApplyLayoutScaling();        // TForm1.cpp
+    void WrapLayoutInScrollArea();
+    void FitOnItsScreen();
     void ConnectEventHandlers();      // EventRules.cpp
     void ResetControls();             // BringUp.cpp
     // Connection.cpp: "Reload" shuts the programmer down before it closes it.
@@ -154,6 +167,8 @@ private:
 
     TProgrammer programmer_;
     TTesterOptions options_;
+    // Where this tester's window opens among the testers running side by side.
+    TWindowSlot slot_;
     std::optional<TFpgaImage> fpgaImage_;
     int32_t errorDisplayCounter_ = kErrorDisplayTicks;
     // Counts every close, so a wave loop learns that its connection went away under it.
@@ -179,6 +194,8 @@ private:
     std::optional<TLinkFailure> linkFailure_;
 
     QMenuBar* menuBar_ = nullptr;
+    QWidget* clientArea_ = nullptr;
+    QScrollArea* clientScroll_ = nullptr;
     QAction* recordAction_ = nullptr;
     QAction* stopRecordingAction_ = nullptr;
     QLabel* recordingIndicator_ = nullptr;

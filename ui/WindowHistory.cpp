@@ -16,6 +16,7 @@ int64_t UnixMs(std::chrono::system_clock::time_point time) {
 
 void TForm1::FollowWithHistory() {
     history_ = new THistoryWindow(this);
+    KeepFrameOnItsScreen(*history_);
     connect(&events_, &TEventFeed::Happened, history_, [this](const TTesterEvent& event) {
         const int64_t time = UnixMs(event.time);
         switch (event.kind) {

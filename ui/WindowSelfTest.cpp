@@ -11,6 +11,7 @@
 #include "ui/SelfTestDialog.h"
 #include "ui/TForm1.h"
 #include "ui/Version.h"
+#include "ui/WindowPlacement.h"
 
 #include <QMenuBar>
 #include <QSignalBlocker>
@@ -60,6 +61,7 @@ void TForm1::RunSelfTestDialog() {
 
     auto* dialog = new TSelfTestDialog(this);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
+    KeepFrameOnItsScreen(*dialog);
     selfTestDialog_ = dialog;
     dialog->show();
     const TChangeScope scope = WindowActionScope(QStringLiteral("self-test"));
@@ -102,9 +104,9 @@ void TForm1::RunSelfTestDialog() {
 }
 
 void TForm1::EnableLayoutControls(bool enabled) {
-    for (QWidget* control : findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
-        if (!control->isWindow())
-            control->setEnabled(enabled);
+    for (QWidget* control : LayoutArea()->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+        control->setEnabled(enabled);
+    menuBar_->setEnabled(enabled);
 }
 
 // Everything released and off, as the self-test left the programmer. Set quietly: each

@@ -183,6 +183,22 @@ TEST_F(UiConnection, BadImageIsToldAndNothingIsSent) {
     EXPECT_EQ(form.FpgaImage()->source, path);
 }
 
+// Two testers side by side: the second opens away from the first, and each window's title
+// names its programmer's whole serial.
+TEST_F(UiConnection, TwoTestersOpenApartEachTitledWithItsSerial) {
+    zsim_add_device(kProgrammerVid, kProgrammerPid, "A6045678", 1);
+    TForm1& first = CreateForm({"", 0x041234});
+    TForm1 second({"", 0x045678});
+    second.FormCreate(&second);
+    EXPECT_EQ(TakeMessages(), Messages{});
+    EXPECT_EQ(first.windowTitle(), QString::fromUtf8("ZORVA tester \u2014 A6041234"));
+    EXPECT_EQ(second.windowTitle(), QString::fromUtf8("ZORVA tester \u2014 A6045678"));
+    EXPECT_NE(first.WindowSlot(), second.WindowSlot());
+    EXPECT_NE(first.frameGeometry().topLeft(), second.frameGeometry().topLeft());
+    second.CloseDevice();
+    EXPECT_EQ(second.windowTitle(), "ZORVA tester");
+}
+
 // With a serial asked for, the other programmers attached are left alone.
 TEST_F(UiConnection, SerialPicksOneOfSeveralProgrammers) {
     zsim_add_device(kProgrammerVid, kProgrammerPid, "A6045678", 1);

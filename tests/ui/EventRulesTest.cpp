@@ -89,8 +89,11 @@ TEST_F(UiEventRules, ReloadButtonRunsTheOpenSequence) {
     const size_t mark = Mark();
     QTest::mouseClick(Form().ui.Button_Configure, Qt::LeftButton);
     const auto calls = CallsSince(mark);
-    ASSERT_FALSE(calls.empty());
-    EXPECT_EQ(calls.front(), SimCalls().close);
+    // The connection open is released, switched off and reset, then closed.
+    ASSERT_GE(calls.size(), 4u);
+    EXPECT_EQ(std::vector<std::string>(calls.begin(), calls.begin() + 4),
+              (std::vector<std::string>{SimCalls().write, SimCalls().write, SimCalls().write,
+                                        SimCalls().close}));
     const TWrites writes = WritesSince(mark);
     EXPECT_NE(std::find(writes.begin(), writes.end(), kResetWord), writes.end());
 }

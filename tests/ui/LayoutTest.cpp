@@ -3,11 +3,13 @@
 #include "ui/TForm1.h"
 
 #include <QCheckBox>
+#include <QCoreApplication>
 #include <QFontInfo>
 #include <QFontMetrics>
 #include <QMenuBar>
 #include <QRadioButton>
 #include <QScreen>
+#include <QScrollArea>
 #include <QStyle>
 #include <QStyleOptionButton>
 #include <QTimer>
@@ -32,27 +34,27 @@ struct TControl {
 };
 
 const TControl kControls[] = {
-    {"Button_Configure", "QPushButton", "TForm1", 20, 20, 92, 30, "Reload"},
-    {"RadioGroupLED", "TRadioGroup", "TForm1", 20, 90, 119, 90, nullptr},
-    {"CheckVDD", "QCheckBox", "TForm1", 20, 197, 99, 21, "VDD"},
-    {"SpinEditVDD", "TSpinEdit", "TForm1", 20, 226, 70, 22, "3000"},
-    {"StaticTextmV", "QLabel", "TForm1", 98, 236, kNoSize, kNoSize, "mV"},
-    {"Bevel1", "QFrame", "TForm1", 23, 266, 106, 4, nullptr},
-    {"CheckVpp", "QCheckBox", "TForm1", 20, 276, 90, 21, "VPP"},
-    {"SpinEditVpp", "TSpinEdit", "TForm1", 20, 305, 70, 22, "5000"},
-    {"StaticTextmV1", "QLabel", "TForm1", 98, 315, kNoSize, kNoSize, "mV"},
-    {"Bevel2", "QFrame", "TForm1", 20, 346, 108, 4, nullptr},
-    {"CheckWaves", "QCheckBox", "TForm1", 20, 354, 119, 21, "Generate waves"},
-    {"StaticTextSN", "QLabel", "TForm1", 142, 30, kNoSize, kNoSize, "ZORVA SN: "},
-    {"StaticTextError", "QLabel", "TForm1", 142, 49, kNoSize, kNoSize, "Error:"},
-    {"StaticTextButton", "QLabel", "TForm1", 142, 69, kNoSize, kNoSize, "Button: not pressed"},
-    {"StaticTextReadVDD", "QLabel", "TForm1", 345, 30, kNoSize, kNoSize, "VDD:"},
-    {"StaticTextReadVPP", "QLabel", "TForm1", 345, 49, kNoSize, kNoSize, "VPP:"},
-    {"StaticTextReadCVPP", "QLabel", "TForm1", 345, 69, kNoSize, kNoSize, "CVPP:"},
-    {"Panel1", "QFrame", "TForm1", 142, 95, 315, 287, nullptr},
-    {"StaticText3", "QLabel", "TForm1", 20, 394, kNoSize, kNoSize,
+    {"Button_Configure", "QPushButton", "ClientArea", 20, 20, 92, 30, "Reload"},
+    {"RadioGroupLED", "TRadioGroup", "ClientArea", 20, 90, 119, 90, nullptr},
+    {"CheckVDD", "QCheckBox", "ClientArea", 20, 197, 99, 21, "VDD"},
+    {"SpinEditVDD", "TSpinEdit", "ClientArea", 20, 226, 70, 22, "3000"},
+    {"StaticTextmV", "QLabel", "ClientArea", 98, 236, kNoSize, kNoSize, "mV"},
+    {"Bevel1", "QFrame", "ClientArea", 23, 266, 106, 4, nullptr},
+    {"CheckVpp", "QCheckBox", "ClientArea", 20, 276, 90, 21, "VPP"},
+    {"SpinEditVpp", "TSpinEdit", "ClientArea", 20, 305, 70, 22, "5000"},
+    {"StaticTextmV1", "QLabel", "ClientArea", 98, 315, kNoSize, kNoSize, "mV"},
+    {"Bevel2", "QFrame", "ClientArea", 20, 346, 108, 4, nullptr},
+    {"CheckWaves", "QCheckBox", "ClientArea", 20, 354, 119, 21, "Generate waves"},
+    {"StaticTextSN", "QLabel", "ClientArea", 142, 30, kNoSize, kNoSize, "ZORVA SN: "},
+    {"StaticTextError", "QLabel", "ClientArea", 142, 49, kNoSize, kNoSize, "Error:"},
+    {"StaticTextButton", "QLabel", "ClientArea", 142, 69, kNoSize, kNoSize, "Button: not pressed"},
+    {"StaticTextReadVDD", "QLabel", "ClientArea", 345, 30, kNoSize, kNoSize, "VDD:"},
+    {"StaticTextReadVPP", "QLabel", "ClientArea", 345, 49, kNoSize, kNoSize, "VPP:"},
+    {"StaticTextReadCVPP", "QLabel", "ClientArea", 345, 69, kNoSize, kNoSize, "CVPP:"},
+    {"Panel1", "QFrame", "ClientArea", 142, 95, 315, 287, nullptr},
+    {"StaticText3", "QLabel", "ClientArea", 20, 394, kNoSize, kNoSize,
      "Internal VDD must be switched on or external supply voltage"},
-    {"StaticText4", "QLabel", "TForm1", 20, 414, kNoSize, kNoSize,
+    {"StaticText4", "QLabel", "ClientArea", 20, 414, kNoSize, kNoSize,
      "must be connected or there will be nothing on the pins!"},
     {"StaticText2", "QLabel", "Panel1", 39, 20, kNoSize, kNoSize, "Read, Output"},
     {"StaticText1", "QLabel", "Panel1", 148, 20, kNoSize, kNoSize, "None/Pull Down/Pull Up"},
@@ -164,8 +166,9 @@ TEST_F(UiLayout, Window) {
     ASSERT_NE(form.MenuBar(), nullptr);
     EXPECT_EQ(form.MenuBar()->geometry(), QRect(0, 0, client.width(), client.top()));
     EXPECT_GT(client.top(), 0);
-    EXPECT_EQ(form.minimumSize(), QSize(client.width(), client.top() + client.height()));
-    EXPECT_EQ(form.maximumSize(), form.minimumSize());
+    // As large as the layout needs, where the screen allows (this one does).
+    EXPECT_EQ(form.maximumSize(), QSize(client.width(), client.top() + client.height()));
+    EXPECT_EQ(form.size(), form.maximumSize());
     // The off-screen test screen is 800 by 800: the window, 383 px wide at its 96 dpi,
     // does not fit at the design position 463,251 and moves left until it does.
     const QRect available = form.screen()->availableGeometry();
@@ -179,6 +182,34 @@ TEST_F(UiLayout, Window) {
     EXPECT_FALSE(form.testAttribute(Qt::WA_DeleteOnClose))
         << "the window outlives its close inside the wave loop";
     EXPECT_EQ(form.palette().color(QPalette::Window), QColor(236, 233, 216));
+}
+
+// On any screen and at any scale the window is wholly on the screen, and every control
+// can be brought into view: where the layout is larger than the screen (scale 2 on this
+// 800x800 screen), its area scrolls below the menu bar.
+TEST_F(UiLayout, EveryControlCanBeReachedOnTheScreen) {
+    form.show();
+    QCoreApplication::processEvents();
+    const QRect available = form.screen()->availableGeometry();
+    EXPECT_TRUE(available.contains(form.frameGeometry()))
+        << form.frameGeometry().width() << "x" << form.frameGeometry().height() << " on "
+        << available.width() << "x" << available.height();
+    auto* scroll = form.findChild<QScrollArea*>("ClientScroll");
+    ASSERT_NE(scroll, nullptr);
+    EXPECT_EQ(scroll->widget(), form.LayoutArea());
+    const QRect view(scroll->viewport()->mapTo(&form, QPoint(0, 0)), scroll->viewport()->size());
+    EXPECT_TRUE(form.ClientArea().contains(view));
+    int controls = 0;
+    for (QWidget* control : form.LayoutArea()->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+        ++controls;
+        scroll->ensureWidgetVisible(control, 0, 0);
+        // Whole, or as much of it as the view holds (a line wider than the view).
+        const QRect shown(control->mapTo(&form, QPoint(0, 0)), control->size());
+        EXPECT_EQ(shown.intersected(view).size(), control->size().boundedTo(view.size()))
+            << control->objectName().toStdString() << " cannot be scrolled into view";
+    }
+    EXPECT_GE(controls, 20);
+    form.hide();
 }
 
 TEST_F(UiLayout, StartValues) {
@@ -269,11 +300,12 @@ struct TCaption {
 // Every label, check box and radio button with a caption in the window itself, with
 // each text it shows (a label's present text and the texts the layout says it will
 // show), as the shown window lays them out.
-std::vector<TCaption> Captions(QWidget& form) {
+// The layout's texts (not the menu bar's, nor a window of its own such as History).
+std::vector<TCaption> Captions(TForm1& form) {
     form.show();
     std::vector<TCaption> captions;
-    for (QWidget* w : form.findChildren<QWidget*>()) {
-        if (w->window() != &form) // a window of its own, such as the History window
+    for (QWidget* w : form.LayoutArea()->findChildren<QWidget*>()) {
+        if (w->window() != &form)
             continue;
         QStringList texts;
         int textLeft = 0;

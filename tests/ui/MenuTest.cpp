@@ -143,11 +143,12 @@ TEST_F(UiMenu, AboutBeforeAnythingWasLoaded) {
 // name their ranges.
 TEST_F(UiMenu, EveryControlHasATooltip) {
     int controls = 0;
-    for (QWidget* widget : Form().findChildren<QWidget*>()) {
+    // The layout's widgets: those on its area, and those in its plain panels.
+    for (QWidget* widget : Form().LayoutArea()->findChildren<QWidget*>()) {
         const bool frame = widget->metaObject()->className() == QByteArray("QFrame");
-        const bool ownPart = widget->parentWidget() != &Form() &&
+        const bool ownPart = widget->parentWidget() != Form().LayoutArea() &&
                              widget->parentWidget()->metaObject()->className() != QByteArray("QFrame");
-        if (frame || ownPart || widget->isWindow() || widget == Form().MenuBar())
+        if (frame || ownPart || widget->isWindow())
             continue;
         ++controls;
         EXPECT_FALSE(widget->toolTip().isEmpty()) << widget->objectName().toStdString();
