@@ -34,7 +34,7 @@ QT_FONT_DPI=$dpi LD_LIBRARY_PATH="$build/sim" "$build/ui/zorva-tester" &
 tester=$!
 window=
 for _ in $(seq 100); do
-    window=$(xdotool search --name "^ZORVA tester$" 2>/dev/null | head -n1 || true)
+    window=$(xdotool search --name "^ZORVA tester( .*)?$" 2>/dev/null | grep -v History | head -n1 || true)
     [[ -n $window ]] && break
     sleep 0.1
 done

@@ -61,7 +61,7 @@ start_tester() { # <library dir> <trace file> [VAR=value...]
     env DISPLAY="$display" LD_LIBRARY_PATH="$libs" ZORVA_SIM_TRACE="$trace" "$@" \
         /usr/bin/zorva-tester >"$work/tester.log" 2>&1 &
     tester_pid=$!
-    window=$(DISPLAY=$display timeout 20 xdotool search --sync --onlyvisible --name '^ZORVA tester$' | head -1) ||
+    window=$(DISPLAY=$display timeout 20 xdotool search --sync --onlyvisible --name '^ZORVA tester.*A6041234$' | head -1) ||
         fail "no window titled 'ZORVA tester' appeared"
     sleep 1.5 # a few poll ticks, so the readings are on screen
 }
