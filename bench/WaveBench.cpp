@@ -18,6 +18,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -91,6 +92,44 @@ TRun RunWaves(TBench& bench, int cycles) {
     return {cycles / seconds, static_cast<double>(modelledLast - modelledFirst) / 1e3 / cycles};
 }
 
+void Open(TBench& bench, std::span<const uint8_t> image) {
+    if (bench.Open(image, kAnySerial, "built in", "start") != TOpenStatus::Opened)
+        Fail("the bring-up failed");
+}
+
+// The loop's own time per cycle: the same cycles with the model only counting the bus's
+// time, not waiting it out.
+double OwnMicrosecondsPerCycle(std::span<const uint8_t> image, int cycles) {
+    setenv("ZORVA_SIM_USB_TIMING", "count", 1);
+    zsim_reset();
+    TBench bench;
+    Open(bench, image);
+    const TRun run = RunWaves(bench, cycles);
+    bench.Close("measured");
+    return 1e6 / run.cyclesPerSecond;
+}
+
+// The same four writes in a bare loop through the programmer object, over the same
+// model: what this machine lets the model deliver, with no generator around the writes.
+double BareLoopCyclesPerSecond(std::span<const uint8_t> image, int cycles) {
+    TProgrammer programmer;
+    if (programmer.Open(image) != TOpenStatus::Opened)
+        Fail("the bring-up failed");
+    // The pause of one programmer tick, as the bench writes it for 20 ns.
+    const auto tick = static_cast<uint8_t>(opShortPause + 1);
+    const auto start = TClock::now();
+    for (int i = 0; i < cycles; ++i)
+        if (!programmer.SendBytes(kAllLowBurst.data(), kAllLowBurst.size()) ||
+            !programmer.SendByte(tick) ||
+            !programmer.SendBytes(kAllHighBurst.data(), kAllHighBurst.size()) ||
+            !programmer.SendByte(tick))
+            Fail("a bare write failed");
+    const double seconds = std::chrono::duration<double>(TClock::now() - start).count();
+    programmer.Shutdown();
+    programmer.Close();
+    return cycles / seconds;
+}
+
 } // namespace
 
 int main(int argc, char* argv[]) {
@@ -102,15 +141,15 @@ int main(int argc, char* argv[]) {
     // microseconds to each of them.
     prctl(PR_SET_TIMERSLACK, 1UL, 0UL, 0UL, 0UL);
     zsim_unset_environment();
-    setenv("ZORVA_SIM_USB_TIMING", "sleep", 1);
-    zsim_reset();
     const auto image = BuiltInFpgaImage();
     if (!image)
         Fail("no image is built in");
+    const double ownUs = OwnMicrosecondsPerCycle(*image, cycles);
 
+    setenv("ZORVA_SIM_USB_TIMING", "sleep", 1);
+    zsim_reset();
     TBench bench;
-    if (bench.Open(*image, kAnySerial, "built in", "start") != TOpenStatus::Opened)
-        Fail("the bring-up failed");
+    Open(bench, *image);
     std::vector<double> rates;
     std::vector<double> modelled;
     for (int i = 0; i < repetitions; ++i) {
@@ -121,6 +160,10 @@ int main(int argc, char* argv[]) {
         modelled.push_back(run.modelledCycleUs);
     }
     bench.ShutDown("end of the benchmark");
+    bench.Close("end of the benchmark");
+    std::vector<double> bareRates;
+    for (int i = 0; i < repetitions; ++i)
+        bareRates.push_back(BareLoopCyclesPerSecond(*image, cycles));
 
     const double rate = Median(rates);
     const std::string name = "Waves over modelled USB (" + TProgrammer::BackendName() +
@@ -130,8 +173,10 @@ int main(int argc, char* argv[]) {
                                   rate / kFloorCyclesPerSecond, TGoal::AtLeast, 0.9});
     std::fprintf(stderr,
                  "median of %d runs of %d cycles; the model gave each cycle %.1f us of bus "
-                 "time; fastest run %.0f cycles/s\n",
+                 "time; fastest run %.0f cycles/s; the same writes in a bare loop over the "
+                 "model: %.0f cycles/s; the bench's own time, the model not waiting: %.2f us "
+                 "per cycle\n",
                  repetitions, cycles, Median(modelled),
-                 *std::max_element(rates.begin(), rates.end()));
+                 *std::max_element(rates.begin(), rates.end()), Median(bareRates), ownUs);
     return ExitStatus(met);
 }
