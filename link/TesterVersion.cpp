@@ -1,4 +1,4 @@
-// A file of its own: the front ends that still define these themselves link no second copy.
+// In a file of its own: a program links it only when it asks for the version.
 #include "link/OperatorTexts.h"
 
 const char* TesterVersion() {
