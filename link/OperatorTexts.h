@@ -1,8 +1,8 @@
 #pragma once
 // The words an operator reads, once for every front end. Where a text appears (a message
 // box, a label, standard error, the event log) is each front end's choice; what it says
-// is said here. The messages the programmer's own documentation quotes keep its spelling
-// exactly.
+// is said here. The messages operators and their scripts know already keep their spelling
+// to the letter.
 #include "link/BenchEvent.h"
 #include "link/BenchRules.h"
 #include "link/Programmer.h"

@@ -8,7 +8,7 @@
 
 namespace {
 
-TEST(OperatorTexts, MessagesStandAsTheProgrammersDocumentationQuotesThem) {
+TEST(OperatorTexts, MessagesKeepTheirSpellingToTheLetter) {
     EXPECT_STREQ(kCommunicationErrorText, "Communication error!");
     EXPECT_STREQ(kNotOpenedText, "Programmer not opened (configured)!");
     struct TCase {
