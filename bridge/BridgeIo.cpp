@@ -11,6 +11,11 @@ bool WriteAll(FT_HANDLE handle, const void* buffer, DWORD count) {
     return bridge::FT_Write(handle, buffer, count, &written) == FT_OK && written == count;
 }
 
+bool ReadAll(FT_HANDLE handle, void* buffer, DWORD count) {
+    DWORD read = 0;
+    return bridge::FT_Read(handle, buffer, count, &read) == FT_OK && read == count;
+}
+
 bool WaitForQueuedBytes(FT_HANDLE handle, DWORD count, const TQueueWait& wait) {
     const uint32_t start = GetTickCount();
     for (;;) {

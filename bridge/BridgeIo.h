@@ -8,6 +8,8 @@
 // A write succeeded only when the library accepted it and wrote every byte: a short
 // count means the rest never reached the device.
 bool WriteAll(FT_HANDLE handle, const void* buffer, DWORD count);
+// A read succeeded only when the library accepted it and delivered every byte asked for.
+bool ReadAll(FT_HANDLE handle, void* buffer, DWORD count);
 
 struct TQueueWait {
     uint32_t timeoutMs;

@@ -1,7 +1,6 @@
 #include "link/CalibrationRead.h"
 
 #include "bridge/BridgeIo.h"
-#include "bridge/BridgeLibrary.h"
 
 namespace {
 // A failed query only makes the wait longer: the reply may still arrive.
@@ -15,9 +14,7 @@ bool ReadCalibration(TCalibration& calibration, FT_HANDLE handle) {
     if (!WaitForQueuedBytes(handle, kCalibrationReplyLength, kCalibrationWait))
         return false;
     uint8_t reply[kCalibrationReplyLength]{};
-    DWORD read = 0;
-    if (bridge::FT_Read(handle, reply, kCalibrationReplyLength, &read) != FT_OK ||
-        read < kCalibrationReplyLength)
+    if (!ReadAll(handle, reply, kCalibrationReplyLength))
         return false;
     return DecodeCalibrationReply(reply, calibration);
 }

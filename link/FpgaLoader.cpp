@@ -74,10 +74,7 @@ class TMpsseSession {
         DWORD queued = 0;
         if (bridge::FT_GetQueueStatus(handle_, &queued) != FT_OK || queued > sizeof kBadCommandEcho)
             return false;
-        DWORD read = 0;
-        if (bridge::FT_Read(handle_, scratch_.data(), sizeof kBadCommandEcho, &read) != FT_OK)
-            return false;
-        return read == sizeof kBadCommandEcho &&
+        return ReadAll(handle_, scratch_.data(), sizeof kBadCommandEcho) &&
                std::memcmp(scratch_.data(), kBadCommandEcho, sizeof kBadCommandEcho) == 0;
     }
 

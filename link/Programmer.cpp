@@ -128,6 +128,11 @@ bool TProgrammer::Fail(TLinkFailure failure) {
     return false;
 }
 
+void TProgrammer::Announce(TProgrammerCommand::TKind kind, TSupply supply, TPinPair pair) {
+    if (watcher_)
+        watcher_->BeforeCommand({kind, supply, pair});
+}
+
 bool TProgrammer::SendByte(uint8_t value) {
     return SendBytes(&value, 1);
 }
@@ -144,6 +149,7 @@ bool TProgrammer::SendBytes(const uint8_t* buffer, uint32_t count) {
 }
 
 bool TProgrammer::SetSupplyLevel(TSupply supply, int32_t millivolts) {
+    Announce(TProgrammerCommand::TKind::SupplyLevel, supply);
     const float volts = static_cast<float>(millivolts) / 1000.0f;
     const bool vdd = supply == TSupply::Vdd;
     const int32_t code =
@@ -156,22 +162,27 @@ bool TProgrammer::SetSupplyLevel(TSupply supply, int32_t millivolts) {
 }
 
 bool TProgrammer::SwitchSupply(TSupply supply, bool on) {
+    Announce(TProgrammerCommand::TKind::SupplySwitch, supply);
     return Send(PowerWord(PowerPayload(supply, on)));
 }
 
 bool TProgrammer::SetPairLevels(TPinPair pair, uint8_t firstDrive, uint8_t secondDrive) {
+    Announce(TProgrammerCommand::TKind::PairLevels, TSupply::Vdd, pair);
     return SendByte(opDriveSet) && SendByte(LevelOperand(pair, firstDrive, secondDrive));
 }
 
 bool TProgrammer::SetPairPulls(TPinPair pair, uint8_t firstPull, uint8_t secondPull) {
+    Announce(TProgrammerCommand::TKind::PairPulls, TSupply::Vdd, pair);
     return SendByte(opPullSet) && SendByte(PullOperand(pair, firstPull, secondPull));
 }
 
 bool TProgrammer::SetLed(int colour) {
+    Announce(TProgrammerCommand::TKind::Led);
     return Send(LedWord(colour));
 }
 
 bool TProgrammer::DriveAllPins(TBurst burst) {
+    Announce(TProgrammerCommand::TKind::Burst);
     return Send(BurstBytes(burst));
 }
 
@@ -188,12 +199,18 @@ bool TProgrammer::PauseUs(int32_t us) {
 }
 
 bool TProgrammer::ClearFault() {
+    Announce(TProgrammerCommand::TKind::ClearFault);
     return Send(Word(rwErrorClear));
 }
 
 bool TProgrammer::Shutdown() {
-    return DriveAllPins(TBurst::AllReleased) && Send(PowerWord(kPowerAllOff)) &&
-           Send(Word(rwReset));
+    if (!DriveAllPins(TBurst::AllReleased))
+        return false;
+    Announce(TProgrammerCommand::TKind::AllSuppliesOff);
+    if (!Send(PowerWord(kPowerAllOff)))
+        return false;
+    Announce(TProgrammerCommand::TKind::Reset);
+    return Send(Word(rwReset));
 }
 
 TPollStep TProgrammer::Poll() {
@@ -227,9 +244,7 @@ TPollStep TProgrammer::Poll() {
         return {TKind::Waiting, {}};
     }
     uint8_t reply[kStatusReplyLength]{};
-    DWORD read = 0;
-    if (bridge::FT_Read(handle, reply, kStatusReplyLength, &read) != FT_OK ||
-        read < kStatusReplyLength) {
+    if (!ReadAll(handle, reply, kStatusReplyLength)) {
         Fail(TLinkFailure::ReadFailed);
         return {TKind::Failed, {}};
     }

@@ -19,11 +19,39 @@
 #include <span>
 #include <string>
 
+enum class TSupply { Vdd, Vpp };
+enum class TBurst { AllLow, AllHigh, AllReleased };
+
 enum class TLinkFailure {
     NotOpen,      // a command was tried with no device open; nothing was written
     WriteFailed,  // the bridge refused a write or wrote only part of it
     QueueFailed,  // the receive queue could not be queried
     ReadFailed,   // a read failed or came back short
+};
+
+// A typed command about to go to the programmer, told before its first write (also when
+// nothing can be written), so a watcher can tell what it changes in the order of the wire.
+struct TProgrammerCommand {
+    enum class TKind {
+        SupplyLevel,    // SetSupplyLevel: supply
+        SupplySwitch,   // SwitchSupply: supply
+        PairLevels,     // SetPairLevels: pair
+        PairPulls,      // SetPairPulls: pair
+        Led,            // SetLed
+        Burst,          // DriveAllPins
+        AllSuppliesOff, // Shutdown's power word
+        Reset,          // Shutdown's reset word
+        ClearFault,
+    };
+    TKind kind;
+    TSupply supply = TSupply::Vdd;
+    TPinPair pair = kPairDC;
+};
+
+class TCommandWatcher {
+  public:
+    virtual ~TCommandWatcher() = default;
+    virtual void BeforeCommand(const TProgrammerCommand& command) = 0;
 };
 
 class TLinkFailureSink {
@@ -42,8 +70,6 @@ enum class TOpenStatus {
     ResetFailed,         // the reset word could not be written; the device is still open
 };
 
-enum class TSupply { Vdd, Vpp };
-enum class TBurst { AllLow, AllHigh, AllReleased };
 
 // One step of the status exchange.
 struct TPollStep {
@@ -82,6 +108,7 @@ class TProgrammer {
     TProgrammer& operator=(const TProgrammer&) = delete;
 
     void SetFailureSink(TLinkFailureSink* sink) { sink_ = sink; }
+    void SetCommandWatcher(TCommandWatcher* watcher) { watcher_ = watcher; }
 
     // Loads the bridge library, finds the one programmer (or the one whose serial value
     // is serialFilter), opens it and brings it up with the FPGA image. An empty image
@@ -136,12 +163,15 @@ class TProgrammer {
     struct TDevice;
     TOpenStatus BringUp(std::span<const uint8_t> fpgaImage);
     bool Fail(TLinkFailure failure);
+    void Announce(TProgrammerCommand::TKind kind, TSupply supply = TSupply::Vdd,
+                  TPinPair pair = kPairDC);
     template <size_t N> bool Send(const std::array<uint8_t, N>& bytes) {
         return SendBytes(bytes.data(), static_cast<uint32_t>(N));
     }
 
     std::unique_ptr<TDevice> device_;
     TLinkFailureSink* sink_ = nullptr;
+    TCommandWatcher* watcher_ = nullptr;
     TCalibration calibration_;
     int32_t serial_ = -1;
     int32_t statusPending_ = 0; // 0, or the reply length while a reply is awaited

@@ -1,7 +1,9 @@
 #include "link/SelfTest.h"
 
+#include "link/Bench.h"
 #include "link/BenchRules.h"
 #include "link/Calibration.h"
+#include "link/OperatorTexts.h"
 #include "platform/Clock.h"
 
 #include <algorithm>
@@ -48,16 +50,109 @@ bool CalibrationUsable(const TCalibration& c) {
     return c.VddDac5V != c.VddDac0V && c.VppDac20V != c.VppDac0V;
 }
 
+// What the self-test drives: the bench, or a programmer with the settings kept beside it.
+class TSelfTestTarget {
+  public:
+    virtual ~TSelfTestTarget() = default;
+    virtual const TCalibration& Calibration() const = 0;
+    virtual bool IsOpen() const = 0;
+    // Open, and no write, read or queue query has failed.
+    virtual bool Usable() const = 0;
+    virtual bool SettingsInForce() const = 0;
+    // A status reading; a fault report is answered (supplies off, the report cleared).
+    virtual TStatusRead Read(const TWaitFunction& wait) = 0;
+    virtual void SwitchOn(TSupply supply, int32_t millivolts) = 0;
+    virtual void SetLevel(TSupply supply, int32_t millivolts) = 0;
+    virtual void SwitchOff(TSupply supply) = 0;
+    virtual void PullPair(TPinPair pair, uint8_t pull) = 0;
+    virtual void Drive(int pin, uint8_t drive) = 0;
+    // Everything released and off; with no programmer to tell, the settings at their start.
+    virtual void ReleaseEverything() = 0;
+};
+
+class TRulesTarget : public TSelfTestTarget {
+  public:
+    TRulesTarget(TProgrammer& programmer, TBenchSettings& settings)
+        : programmer_(programmer), settings_(settings) {}
+    const TCalibration& Calibration() const override { return programmer_.Calibration(); }
+    bool IsOpen() const override { return programmer_.IsOpen(); }
+    bool Usable() const override { return programmer_.IsOpen() && !programmer_.Failure(); }
+    bool SettingsInForce() const override { return settings_ != TBenchSettings{}; }
+    TStatusRead Read(const TWaitFunction& wait) override {
+        const TStatusRead read = ReadStatus(programmer_, wait);
+        if (read.result == TStatusRead::TResult::Reply && read.reply.isFaultReport)
+            ReactToFaultReport(programmer_, settings_, read.reply.faultCode);
+        return read;
+    }
+    void SwitchOn(TSupply supply, int32_t millivolts) override {
+        Level(supply) = millivolts;
+        SwitchSupplyAs(programmer_, settings_, supply, true);
+    }
+    void SetLevel(TSupply supply, int32_t millivolts) override {
+        Level(supply) = millivolts;
+        ApplySupplyLevel(programmer_, settings_, supply);
+    }
+    void SwitchOff(TSupply supply) override { SwitchSupplyAs(programmer_, settings_, supply, false); }
+    void PullPair(TPinPair pair, uint8_t pull) override {
+        settings_.pins[2 * pair].pull = pull;
+        settings_.pins[2 * pair + 1].pull = pull;
+        ApplyPairPulls(programmer_, settings_, pair);
+    }
+    void Drive(int pin, uint8_t drive) override {
+        settings_.pins[pin].drive = drive;
+        ApplyPairLevels(programmer_, settings_, static_cast<TPinPair>(pin / 2));
+    }
+    void ReleaseEverything() override {
+        if (Usable())
+            ::ReleaseEverything(programmer_, settings_);
+        else
+            settings_ = TBenchSettings{};
+    }
+
+  private:
+    int32_t& Level(TSupply supply) {
+        return supply == TSupply::Vdd ? settings_.vddMillivolts : settings_.vppMillivolts;
+    }
+
+    TProgrammer& programmer_;
+    TBenchSettings& settings_;
+};
+
+class TBenchTarget : public TSelfTestTarget {
+  public:
+    explicit TBenchTarget(TBench& bench) : bench_(bench) {}
+    const TCalibration& Calibration() const override { return bench_.Programmer().Calibration(); }
+    bool IsOpen() const override { return bench_.IsOpen(); }
+    bool Usable() const override {
+        return bench_.IsOpen() && !bench_.Programmer().Failure();
+    }
+    bool SettingsInForce() const override { return bench_.State().settings != TBenchSettings{}; }
+    TStatusRead Read(const TWaitFunction& wait) override { return bench_.ReadStatus(wait); }
+    void SwitchOn(TSupply supply, int32_t millivolts) override {
+        bench_.SwitchSupplyOn(supply, millivolts);
+    }
+    void SetLevel(TSupply supply, int32_t millivolts) override {
+        bench_.SetSupplyLevel(supply, millivolts);
+    }
+    void SwitchOff(TSupply supply) override { bench_.SwitchSupply(supply, false); }
+    void PullPair(TPinPair pair, uint8_t pull) override { bench_.SetPairPulls(pair, pull, pull); }
+    void Drive(int pin, uint8_t drive) override { bench_.SetPinLevel(pin, drive); }
+    void ReleaseEverything() override { bench_.ReleaseAndSwitchOff(); }
+
+  private:
+    TBench& bench_;
+};
+
 class TSelfTestRun {
   public:
-    TSelfTestRun(TProgrammer& programmer, TBenchSettings& settings, const TSelfTestHooks& hooks)
-        : programmer_(programmer), settings_(settings), hooks_(hooks) {
+    TSelfTestRun(TSelfTestTarget& target, const TSelfTestHooks& hooks)
+        : target_(target), hooks_(hooks) {
         PlanChecks();
     }
 
     TSelfTestResult Run() {
-        if (settings_ != TBenchSettings{})
-            ReleaseEverything(programmer_, settings_);
+        if (target_.SettingsInForce())
+            target_.ReleaseEverything();
         if (BringUp())
             if (Supplies(TSupply::Vdd, kSelfTestVddMillivolts))
                 if (Supplies(TSupply::Vpp, kSelfTestVppMillivolts))
@@ -75,7 +170,7 @@ class TSelfTestRun {
     }
 
     void PlanChecks() {
-        const TCalibration& c = programmer_.Calibration();
+        const TCalibration& c = target_.Calibration();
         Add("bring-up", "ok", 1, 1);
         for (const TSupply supply : {TSupply::Vdd, TSupply::Vpp}) {
             for (const int32_t level : SelfTestLevels(supply)) {
@@ -151,7 +246,7 @@ class TSelfTestRun {
     std::optional<TStatusReply> Read() {
         const TWaitFunction wait = [this](uint32_t ms) { return Wait(ms); };
         for (bool cleared = false;; cleared = true) {
-            const TStatusRead read = ReadStatus(programmer_, wait);
+            const TStatusRead read = target_.Read(wait);
             switch (read.result) {
             case TStatusRead::TResult::Reply:
                 break;
@@ -159,7 +254,7 @@ class TSelfTestRun {
                 Stop("cancelled");
                 return std::nullopt;
             case TStatusRead::TResult::TimedOut:
-                Stop("no status reply within " + std::to_string(kStatusReadDeadlineMs) + " ms");
+                Stop(NoStatusReplyText());
                 return std::nullopt;
             case TStatusRead::TResult::NotOpen:
             case TStatusRead::TResult::Failed:
@@ -170,7 +265,6 @@ class TSelfTestRun {
                 return read.reply;
             const uint8_t code = read.reply.faultCode;
             faults_.push_back(code);
-            ReactToFaultReport(programmer_, settings_, code);
             if (cleared) {
                 Stop(FaultName(code) + ": reported again after it was cleared");
                 return std::nullopt;
@@ -186,11 +280,11 @@ class TSelfTestRun {
     bool BringUp() {
         if (!Begin("bring-up: the programmer answers and its calibration converts"))
             return false;
-        const bool usable = CalibrationUsable(programmer_.Calibration());
-        const std::optional<TStatusReply> status = programmer_.IsOpen() ? Read() : std::nullopt;
-        const bool ok = programmer_.IsOpen() && usable && status.has_value();
+        const bool usable = CalibrationUsable(target_.Calibration());
+        const std::optional<TStatusReply> status = target_.IsOpen() ? Read() : std::nullopt;
+        const bool ok = target_.IsOpen() && usable && status.has_value();
         Judge("bring-up", ok ? 1 : 0,
-              !programmer_.IsOpen() ? "not open"
+              !target_.IsOpen() ? "not open"
               : !usable             ? "the calibration points cannot convert"
               : !status             ? result_.stopReason
                                     : std::string{});
@@ -203,40 +297,36 @@ class TSelfTestRun {
         for (const int32_t level : levels) {
             if (!Begin(std::string(vdd ? "VDD" : "VPP") + " at " + MillivoltText(level)))
                 return false;
-            (vdd ? settings_.vddMillivolts : settings_.vppMillivolts) = level;
             if (first)
-                SwitchSupplyAs(programmer_, settings_, supply, true);
+                target_.SwitchOn(supply, level);
             else
-                ApplySupplyLevel(programmer_, settings_, supply);
+                target_.SetLevel(supply, level);
             first = false;
             if (!Wait(kSupplySettleWaitMs))
                 return false;
             const std::optional<TStatusReply> status = Read();
             if (!status)
                 return false;
-            const TCalibration& c = programmer_.Calibration();
+            const TCalibration& c = target_.Calibration();
             Judge(SupplyCheckName(supply, level),
                   vdd ? VddRawToVolts(c, status->vddRaw) : VppRawToVolts(c, status->vppRaw));
             if (!vdd)
                 Judge(CvppCheckName(level), CvppRawToMilliamps(c, status->cvppRaw));
         }
-        SwitchSupplyAs(programmer_, settings_, supply, false);
+        target_.SwitchOff(supply);
         return true;
     }
 
     bool PullAll(uint8_t pull) {
-        for (TPinSetting& pin : settings_.pins)
-            pin.pull = pull;
         for (const TPinPair pair : {kPairDC, kPairIL, kPairPR, kPairST})
-            ApplyPairPulls(programmer_, settings_, pair);
+            target_.PullPair(pair, pull);
         return Wait(kPinSettleWaitMs);
     }
 
     bool Pins() {
-        settings_.vddMillivolts = kSelfTestPinVddMillivolts;
         if (!Begin("every pin pulled up, VDD at " + MillivoltText(kSelfTestPinVddMillivolts)))
             return false;
-        SwitchSupplyAs(programmer_, settings_, TSupply::Vdd, true);
+        target_.SwitchOn(TSupply::Vdd, kSelfTestPinVddMillivolts);
         if (!Wait(kSupplySettleWaitMs) || !PullAll(kPullUp))
             return false;
         std::optional<TStatusReply> status = Read();
@@ -265,13 +355,10 @@ class TSelfTestRun {
     bool DriveOne(int pin, uint8_t idleHigh) {
         if (!Begin(std::string("pin ") + kPinLetters[pin] + " driven to 1, the others pulled down"))
             return false;
-        const auto pair = static_cast<TPinPair>(pin / 2);
-        settings_.pins[pin].drive = kDriveHigh;
-        ApplyPairLevels(programmer_, settings_, pair);
+        target_.Drive(pin, kDriveHigh);
         const bool waited = Wait(kPinSettleWaitMs);
         const std::optional<TStatusReply> status = waited ? Read() : std::nullopt;
-        settings_.pins[pin].drive = kDriveZ;
-        ApplyPairLevels(programmer_, settings_, pair);
+        target_.Drive(pin, kDriveZ);
         if (!status)
             return false;
         std::string followers;
@@ -286,17 +373,14 @@ class TSelfTestRun {
     void ReleaseAndSwitchOff() {
         const bool goOn = result_.stopReason.empty() && Begin("release every pin, supplies off");
         // A programmer whose link failed takes nothing more.
-        if (!programmer_.IsOpen() || programmer_.Failure()) {
-            settings_ = TBenchSettings{};
-            return;
-        }
-        ReleaseEverything(programmer_, settings_);
-        if (!goOn || !Wait(kSupplyOffWaitMs))
+        const bool usable = target_.Usable();
+        target_.ReleaseEverything();
+        if (!usable || !goOn || !Wait(kSupplyOffWaitMs))
             return;
         const std::optional<TStatusReply> status = Read();
         if (!status)
             return;
-        const TCalibration& c = programmer_.Calibration();
+        const TCalibration& c = target_.Calibration();
         Judge("vdd off", VddRawToVolts(c, status->vddRaw));
         Judge("vpp off", VppRawToVolts(c, status->vppRaw));
     }
@@ -311,8 +395,7 @@ class TSelfTestRun {
         Judge("no fault reported", static_cast<double>(faults_.size()), names);
     }
 
-    TProgrammer& programmer_;
-    TBenchSettings& settings_;
+    TSelfTestTarget& target_;
     const TSelfTestHooks& hooks_;
     TSelfTestResult result_;
     std::map<std::string, size_t> index_;
@@ -359,5 +442,12 @@ int SelfTestStepCount() {
 
 TSelfTestResult RunSelfTest(TProgrammer& programmer, TBenchSettings& settings,
                             const TSelfTestHooks& hooks) {
-    return TSelfTestRun(programmer, settings, hooks).Run();
+    TRulesTarget target(programmer, settings);
+    return TSelfTestRun(target, hooks).Run();
+}
+
+TSelfTestResult RunSelfTest(TBench& bench, const TSelfTestHooks& hooks) {
+    const TBench::TActing acting(bench, TBenchSource::SelfTest, "self-test");
+    TBenchTarget target(bench);
+    return TSelfTestRun(target, hooks).Run();
 }

@@ -17,6 +17,8 @@
 #include <string>
 #include <vector>
 
+class TBench;
+
 enum class TVerdict { Pass, Fail, NotRun };
 
 struct TSelfTestCheck {
@@ -82,3 +84,6 @@ int SelfTestStepCount();
 // end they are back at their start (everything released and off).
 TSelfTestResult RunSelfTest(TProgrammer& programmer, TBenchSettings& settings,
                             const TSelfTestHooks& hooks);
+// The same on the bench, every change of it told as the self-test's (a fault's answer as
+// the fault's). The waves must not be running.
+TSelfTestResult RunSelfTest(TBench& bench, const TSelfTestHooks& hooks);

@@ -8,6 +8,18 @@ namespace {
 constexpr std::chrono::nanoseconds kMicroframe = std::chrono::microseconds(125);
 constexpr size_t kPacketsPerMicroframe = 13;
 constexpr size_t kPacketSize = 512;
+// The kernel wakes a sleeper some tens of microseconds late (more on a busy machine), a
+// good part of a short transfer's microframe. The last stretch of a wait is therefore
+// waited out on the clock, so that a call takes its modelled time and no more. Only the
+// usual lateness: a longer spin on a busy machine costs the process its turn instead.
+constexpr std::chrono::nanoseconds kWakeUpMargin = std::chrono::microseconds(50);
+
+void SleepUntil(std::chrono::steady_clock::time_point deadline) {
+    if (deadline - std::chrono::steady_clock::now() > kWakeUpMargin)
+        std::this_thread::sleep_until(deadline - kWakeUpMargin);
+    while (std::chrono::steady_clock::now() < deadline) {
+    }
+}
 } // namespace
 
 std::chrono::nanoseconds BusTime(size_t packets) {
@@ -37,7 +49,7 @@ void UsbTiming::WaitUntil(std::chrono::nanoseconds when) {
     if (mode_ == TimingMode::Count)
         countClock_ = when;
     else
-        std::this_thread::sleep_until(origin_ + when);
+        SleepUntil(origin_ + when);
 }
 
 void UsbTiming::Out(size_t count, std::chrono::nanoseconds mpsse) {

@@ -1,11 +1,12 @@
 #pragma once
 // The programmer object opened on the simulator, with a sink that records what it heard:
 // the fixture of every test of the link layer against the simulator.
-#include "SimFixture.h"
-
+#include "SimCommon.h"
 #include "bridge/BridgeLibrary.h"
 #include "link/Programmer.h"
 #include "resources/FpgaImage.h"
+
+#include <gtest/gtest.h>
 
 #include <vector>
 
