@@ -1,4 +1,5 @@
 #include "link/BenchLimits.h"
+#include "link/LevelText.h"
 
 #include "link/OperatorTexts.h"
 
@@ -25,8 +26,8 @@ std::optional<TRefusal> TProgrammerRanges::Check(const TBenchState&, TBenchSetti
     switch (setting.kind) {
     case TKind::VddLevel:
     case TKind::VppLevel:
-        reason = SupplyRangeError(setting.kind == TKind::VddLevel ? TSupply::Vdd : TSupply::Vpp,
-                                  value);
+        reason = SupplyLevelError(setting.kind == TKind::VddLevel ? TSupply::Vdd : TSupply::Vpp,
+                                  std::to_string(value));
         break;
     case TKind::PinLevel:
     case TKind::PinPull:
