@@ -1,7 +1,7 @@
 // zorva-cli list: the programmers attached, found without taking any of them.
 #include "cli/Commands.h"
 #include "cli/Output.h"
-#include "link/JsonText.h"
+#include "link/Json.h"
 #include "link/ProgrammerList.h"
 
 int RunList(const TCliOptions& options) {
@@ -11,13 +11,10 @@ int RunList(const TCliOptions& options) {
         if (!options.serial || serial == *options.serial)
             serials.push_back(serial);
     if (options.json) {
-        std::string json = "[";
+        TJson json = TJson::array();
         for (const int32_t serial : serials)
-            json += (json.size() > 1 ? "," : "") + TJsonObject()
-                                                       .String("serial", SerialText(serial))
-                                                       .String("backend", listing.backend)
-                                                       .Text();
-        WriteLine(json + "]");
+            json.push_back({{"serial", SerialText(serial)}, {"backend", listing.backend}});
+        WriteLine(JsonText(json));
     } else {
         for (const int32_t serial : serials)
             WriteLine(SerialText(serial) + "  " + listing.backend);

@@ -1,7 +1,7 @@
 #include "cli/Options.h"
 
-#include "link/BenchRules.h"
 #include "link/ProgrammerList.h"
+#include "link/SupplyLevelText.h"
 
 #include <algorithm>
 #include <charconv>
@@ -56,14 +56,12 @@ struct TParser {
 
     bool Millivolts(const std::string& name, const std::string& text, TSupply supply,
                     std::optional<int32_t>& out) {
-        long long value = 0;
-        if (!ParseInt(text, value))
+        const TSupplyLevelText level = ReadSupplyLevel(supply, text);
+        if (level.kind == TSupplyLevelText::TKind::NotANumber)
             return Fail(name + " takes a level in mV, not '" + text + "'");
-        const std::string range = SupplyRangeError(supply, static_cast<int32_t>(
-                                                               std::clamp<long long>(value, INT32_MIN, INT32_MAX)));
-        if (!range.empty())
-            return Fail(range);
-        out = static_cast<int32_t>(value);
+        if (level.kind == TSupplyLevelText::TKind::OutOfRange)
+            return Fail(level.error);
+        out = level.millivolts;
         return true;
     }
 
@@ -214,8 +212,10 @@ Options:
   --help                        this text
   --version                     the tester's version, the bridge library and the FPGA image
 
-Exit status: 0 success, 1 a check or command failed, 2 usage error,
-3 no programmer or no bridge library.
+Exit status: 0 success, 1 a check or command failed (or a signal ended it),
+2 usage error, 3 no programmer or no bridge library, 4 the FPGA image cannot
+be used or the programmer did not take it, 5 the output or the report could
+not be written.
 Supply ranges: VDD 1800 to 5500 mV, VPP 5000 to 20000 mV.
 )";
 }

@@ -1,6 +1,7 @@
 #include "cli/ShellCommand.h"
 
 #include "link/BenchRules.h"
+#include "link/SupplyLevelText.h"
 
 #include <array>
 #include <charconv>
@@ -58,18 +59,16 @@ TShellLine Supply(TSupply supply, const std::vector<std::string_view>& words) {
         command.on = word == "on";
         return Command(command);
     }
-    long long value = 0;
     std::string_view digits = words[1];
     if (Lower(digits).ends_with("mv"))
         digits.remove_suffix(2);
-    if (!ParseNumber(digits, value))
+    const TSupplyLevelText level = ReadSupplyLevel(supply, digits);
+    if (level.kind == TSupplyLevelText::TKind::NotANumber)
         return Error(usage + " (a level is whole millivolts, such as 3300)");
-    if (value < INT32_MIN || value > INT32_MAX || !SupplyLevelInRange(supply, static_cast<int32_t>(value)))
-        return Error(SupplyRangeError(supply, value < INT32_MIN || value > INT32_MAX
-                                                  ? (value < 0 ? INT32_MIN : INT32_MAX)
-                                                  : static_cast<int32_t>(value)));
+    if (level.kind == TSupplyLevelText::TKind::OutOfRange)
+        return Error(level.error);
     command.kind = TShellCommand::TKind::SupplyLevel;
-    command.millivolts = static_cast<int32_t>(value);
+    command.millivolts = level.millivolts;
     return Command(command);
 }
 

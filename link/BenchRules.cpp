@@ -1,6 +1,7 @@
 #include "link/BenchRules.h"
 
-#include <cstdio>
+#include "link/SupplyLevelText.h"
+
 
 namespace {
 
@@ -55,11 +56,7 @@ bool SupplyLevelInRange(TSupply supply, int32_t millivolts) {
 std::string SupplyRangeError(TSupply supply, int32_t millivolts) {
     if (SupplyLevelInRange(supply, millivolts))
         return {};
-    char text[96];
-    std::snprintf(text, sizeof text, "%s level %d mV is outside %d..%d mV",
-                  supply == TSupply::Vdd ? "VDD" : "VPP", millivolts, SupplyMinMillivolts(supply),
-                  SupplyMaxMillivolts(supply));
-    return text;
+    return SupplyOutOfRangeText(supply, std::to_string(millivolts));
 }
 
 void ReleaseVppForPins(TProgrammer& programmer, TBenchSettings& settings) {

@@ -6,6 +6,7 @@
 #include "link/CalibrationRead.h"
 #include "link/CommandStream.h"
 #include "link/FpgaLoader.h"
+#include "platform/QuitSignals.h"
 
 struct TProgrammer::TDevice {
     FT_HANDLE handle = nullptr; // null: no device open
@@ -136,7 +137,7 @@ bool TProgrammer::SendBytes(const uint8_t* buffer, uint32_t count) {
     if (!device_->handle)
         return Fail(TLinkFailure::NotOpen);
     // Heard of once already; nothing more goes out until the device is closed.
-    if (failure_)
+    if (failure_ || HeldBackByQuit())
         return false;
     if (!WriteAll(device_->handle, buffer, count))
         return Fail(TLinkFailure::WriteFailed);
@@ -191,15 +192,26 @@ bool TProgrammer::ClearFault() {
     return Send(Word(rwErrorClear));
 }
 
+bool TProgrammer::HeldBackByQuit() const {
+    return quitEndsCommands_ && !shuttingDown_ && QuitSignalRaised();
+}
+
 bool TProgrammer::Shutdown() {
-    return DriveAllPins(TBurst::AllReleased) && Send(PowerWord(kPowerAllOff)) &&
-           Send(Word(rwReset));
+    const bool afterQuit = quitEndsCommands_ && QuitSignalRaised();
+    if (afterQuit && shutDownAfterQuit_)
+        return true;
+    shuttingDown_ = true;
+    const bool done = DriveAllPins(TBurst::AllReleased) && Send(PowerWord(kPowerAllOff)) &&
+                      Send(Word(rwReset));
+    shuttingDown_ = false;
+    shutDownAfterQuit_ = afterQuit;
+    return done;
 }
 
 TPollStep TProgrammer::Poll() {
     using TKind = TPollStep::TKind;
     const FT_HANDLE handle = device_->handle;
-    if (!handle)
+    if (!handle || HeldBackByQuit())
         return {TKind::NotOpen, {}};
     if (failure_)
         return {TKind::Failed, {}};
@@ -242,7 +254,7 @@ void TProgrammer::ForgetPendingStatus() {
     statusWaitPolls_ = 0;
 }
 
-void ReleaseBridgeLibraryAtExit(const TProgrammer& programmer) {
-    if (!programmer.IsOpen())
-        UnloadBridgeLibrary();
+void CloseAtExit(TProgrammer& programmer) {
+    programmer.Close();
+    UnloadBridgeLibrary();
 }

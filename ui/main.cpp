@@ -30,6 +30,6 @@ int main(int argc, char* argv[]) {
         form->show();
         result = app.exec();
     }
-    ReleaseBridgeLibraryAtExit(form->Programmer());
+    CloseAtExit(form->Programmer());
     return result;
 }
