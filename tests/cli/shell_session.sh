@@ -114,6 +114,7 @@ if ! diff -u "$work/expected" "$work/writes" >&2; then
 fi
 expect_eq "the handle is closed after the shutdown" "FT_Close" \
     "$(grep -v '^FT_Write\|^FT_GetQueueStatus\|^FT_Read' "$work/trace" | tail -n1 | cut -d' ' -f1)"
+
 # Input that is not UTF-8: every reply still is, and a script reading the replies as
 # text (as the documented Python pattern does) gets each of them.
 unset ZORVA_SIM_TRACE
