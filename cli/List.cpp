@@ -3,9 +3,15 @@
 #include "cli/Output.h"
 #include "link/Json.h"
 #include "link/ProgrammerList.h"
+#include "link/QuitSignals.h"
 
 int RunList(const TCliOptions& options) {
     const TProgrammerListing listing = ListProgrammers();
+    // A quit during the search lock's wait: nothing was listed.
+    if (QuitSignalCame()) {
+        Tell(std::string("interrupted by ") + QuitSignalThatCame());
+        return kExitFailed;
+    }
     std::vector<int32_t> serials;
     for (const int32_t serial : listing.serials)
         if (!options.serial || serial == *options.serial)

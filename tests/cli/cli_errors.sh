@@ -31,12 +31,12 @@ run 4 "zorva-cli: FPGA image $work/missing.bin: cannot be read (No such file or 
 # ends a run that hangs).
 mkfifo "$work/image.fifo"
 rc=0
-timeout 20 "$cli" --fpga-image "$work/image.fifo" shell </dev/null >"$work/out" 2>"$work/err" || rc=$?
+timeout -s KILL 20 "$cli" --fpga-image "$work/image.fifo" shell </dev/null >"$work/out" 2>"$work/err" || rc=$?
 expect_eq "a FIFO as the image: exit status" 4 "$rc"
 expect_eq "a FIFO as the image: message" "zorva-cli: FPGA image $work/image.fifo: is not a regular file" \
     "$(head -n1 "$work/err")"
 rc=0
-ZORVA_FPGA_IMAGE=$work/image.fifo timeout 20 "$cli" --version >"$work/out" 2>&1 || rc=$?
+ZORVA_FPGA_IMAGE=$work/image.fifo timeout -s KILL 20 "$cli" --version >"$work/out" 2>&1 || rc=$?
 expect_eq "a FIFO named by ZORVA_FPGA_IMAGE: --version's exit status" 0 "$rc"
 expect_eq "a FIFO named by ZORVA_FPGA_IMAGE: --version says why" \
     "FPGA image: FPGA image $work/image.fifo: is not a regular file" "$(sed -n 3p "$work/out")"

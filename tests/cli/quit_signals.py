@@ -6,6 +6,8 @@
 2. Input buffered behind a signal: the shell is given a whole script at once and the
    signal arrives during its 'wait'; none of the lines after it may run, and the reply
    that says so comes only once the shutdown has gone out.
+3. The search lock held by another program (on D2XX only: the lock is above the
+   backend): the wait says what it waits for, and a quit signal ends it at once.
 
 Every run is synchronised on events (a reply on the pipe, the process blocked in its
 write, the trace), never on sleeps; the deadlines only bound a run that hangs.
@@ -194,6 +196,50 @@ def buffered_input(work, signame):
     process.stdin.close()
 
 
+def search_lock_path(env):
+    """The lock file zorva-cli takes: the package's shared one when it can be opened,
+    else the one in the user's runtime directory."""
+    shared = "/run/zorva-tester/FTDI_TULM_SEARCH.lock"
+    if os.access(shared, os.R_OK):
+        return shared
+    folder = os.path.join(env["XDG_RUNTIME_DIR"], "zorva-tester")
+    os.makedirs(folder, mode=0o700, exist_ok=True)
+    return os.path.join(folder, "FTDI_TULM_SEARCH.lock")
+
+
+def held_search_lock(work, command):
+    name = "search lock held, %s" % command
+    env = environment(os.path.join(work, "lock.trace"))
+    env["XDG_RUNTIME_DIR"] = os.path.join(work, "run")
+    os.makedirs(env["XDG_RUNTIME_DIR"], mode=0o700, exist_ok=True)
+    path = search_lock_path(env)
+    holder = os.open(path, os.O_RDONLY | os.O_CREAT, 0o600)
+    fcntl.flock(holder, fcntl.LOCK_EX)
+    stderr_read, stderr_write = os.pipe()
+    process = subprocess.Popen([CLI, command], stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
+                               stderr=stderr_write, env=env)
+    os.close(stderr_write)
+    told = read_line(stderr_read, name + ": the wait is told")
+    check(told == "zorva-cli: waiting: another program is searching for programmers (lock file %s)\n" % path,
+          "%s: what is waited for: %r" % (name, told))
+    process.send_signal(signal.SIGTERM)
+    try:
+        status = process.wait(DEADLINE_S)
+    except subprocess.TimeoutExpired:
+        process.kill()
+        status = process.wait()
+        check(False, name + ": the wait went on after SIGTERM")
+    check(status == 1, "%s: exit status %s" % (name, status))
+    rest = os.read(stderr_read, 4096).decode()
+    check(rest == "zorva-cli: interrupted by SIGTERM\n", "%s: the message: %r" % (name, rest))
+    if command == "shell":
+        reply = process.stdout.read().decode()
+        check(reply == '{"ok":false,"error":"interrupted by SIGTERM"}\n', "%s: the reply: %r" % (name, reply))
+    process.stdout.close()
+    os.close(stderr_read)
+    os.close(holder)
+
+
 with tempfile.TemporaryDirectory() as work:
     runs = 0
     for command in ("shell", "monitor"):
@@ -203,6 +249,10 @@ with tempfile.TemporaryDirectory() as work:
     for signame in ("TERM", "INT", "HUP"):
         buffered_input(work, signame)
         runs += 1
+    if BACKEND == "d2xx":
+        for command in ("list", "shell"):
+            held_search_lock(work, command)
+            runs += 1
 
 if failures:
     print("%d check(s) failed" % len(failures), file=sys.stderr)
