@@ -1,3 +1,4 @@
+#include "link/SearchWait.h"
 #include "resources/FpgaImage.h"
 #include "ui/CommandLine.h"
 #include "ui/QuitSignals.h"
@@ -17,6 +18,10 @@ int main(int argc, char* argv[]) {
     QApplication app(argc, argv);
     RegisterFpgaImage();
     ReportFirstShowWhenAsked(app);
+    // No box: the wait may come before the window is there, and ends by itself.
+    SetSearchWaitNotice(
+        [](const std::string& text) { std::fprintf(stderr, "zorva-tester: %s
+", text.c_str()); });
     // Before the window: a quit signal during the open sequence's messages ends the
     // program too.
     TQuitSignals quitSignals([] {

@@ -24,14 +24,19 @@ expect_eq "end of input: the last line counted" $'20\nC3' \
     "$(writes_after_bring_up "$work/eof.trace" | sed -n '4,5p')"
 expect_shutdown_at_end "end of input" "$work/eof.trace"
 
+# The shell on FIFOs: its input on descriptor 3, its replies on descriptor 4; sets pid.
+start_shell() { # name
+    mkfifo "$work/$1.in" "$work/$1.out"
+    "$cli" shell <"$work/$1.in" >"$work/$1.out" 2>"$work/$1.stderr" &
+    pid=$!
+    exec 3>"$work/$1.in" 4<"$work/$1.out"
+}
+
 # A signal while the shell waits for input: once the reply to the first command has
 # been read from its pipe, the signal is sent.
 for signal in TERM INT HUP; do
     export ZORVA_SIM_TRACE=$work/$signal.trace
-    mkfifo "$work/$signal.in" "$work/$signal.out"
-    "$cli" shell <"$work/$signal.in" >"$work/$signal.out" 2>"$work/$signal.stderr" &
-    pid=$!
-    exec 3>"$work/$signal.in" 4<"$work/$signal.out"
+    start_shell "$signal"
     echo "vpp on" >&3
     read -r -t 20 reply <&4 || fail "SIG$signal: no reply to the first command"
     kill -s "$signal" "$pid"
@@ -48,10 +53,7 @@ done
 # The reader of the replies has gone (it read one and closed its end): the next reply
 # cannot be written, the session ends.
 export ZORVA_SIM_TRACE=$work/reader.trace
-mkfifo "$work/reader.in" "$work/reader.out"
-"$cli" shell <"$work/reader.in" >"$work/reader.out" 2>"$work/reader.stderr" &
-pid=$!
-exec 3>"$work/reader.in" 4<"$work/reader.out"
+start_shell reader
 echo "vdd on" >&3
 read -r -t 20 _ <&4 || fail "reader gone: no reply to the first command"
 exec 4<&-

@@ -46,6 +46,14 @@ class FpgaImageChoice : public ::testing::Test {
         std::ofstream(path, std::ios::binary) << content;
         return path.string();
     }
+    // The image named by the option and by ZORVA_FPGA_IMAGE (empty: not named there).
+    void Name(const std::string& option, const std::string& environment) {
+        search_.option = option;
+        if (environment.empty())
+            unsetenv("ZORVA_FPGA_IMAGE");
+        else
+            setenv("ZORVA_FPGA_IMAGE", environment.c_str(), 1);
+    }
     std::string Chosen() {
         const TFpgaImageChoice choice = ChooseFpgaImage(search_);
         EXPECT_TRUE(choice.image) << choice.error;
@@ -110,11 +118,7 @@ TEST_F(FpgaImageChoice, BadImagesAreErrorsNamingTheFile) {
         {root_.string(), "", "FPGA image " + root_.string() + ": is not a regular file"},
     };
     for (const TCase& c : cases) {
-        search_.option = c.option;
-        if (c.environment.empty())
-            unsetenv("ZORVA_FPGA_IMAGE");
-        else
-            setenv("ZORVA_FPGA_IMAGE", c.environment.c_str(), 1);
+        Name(c.option, c.environment);
         const TFpgaImageChoice choice = ChooseFpgaImage(search_);
         EXPECT_FALSE(choice.image) << c.error;
         EXPECT_EQ(choice.error, c.error);
@@ -136,11 +140,7 @@ TEST_F(FpgaImageChoice, FifoIsRefusedWithoutWaitingForAWriter) {
     };
     const TCase cases[] = {{fifo, "", fifo}, {"", fifo, fifo}, {"", "", userFifo}};
     for (const TCase& c : cases) {
-        search_.option = c.option;
-        if (c.environment.empty())
-            unsetenv("ZORVA_FPGA_IMAGE");
-        else
-            setenv("ZORVA_FPGA_IMAGE", c.environment.c_str(), 1);
+        Name(c.option, c.environment);
         auto choice = std::async(std::launch::async, [this] { return ChooseFpgaImage(search_); });
         const bool returned = choice.wait_for(std::chrono::seconds(5)) == std::future_status::ready;
         EXPECT_TRUE(returned) << c.fifo << ": the open waits for a writer";
