@@ -107,6 +107,7 @@ void TProgrammer::Close() {
         device_->handle = nullptr;
     }
     failure_.reset();
+    shutDownAfterQuit_ = false;
 }
 
 bool TProgrammer::IsOpen() const {

@@ -20,8 +20,7 @@ int main(int argc, char* argv[]) {
     ReportFirstShowWhenAsked(app);
     // No box: the wait may come before the window is there, and ends by itself.
     SetSearchWaitNotice(
-        [](const std::string& text) { std::fprintf(stderr, "zorva-tester: %s
-", text.c_str()); });
+        [](const std::string& text) { std::fprintf(stderr, "zorva-tester: %s\n", text.c_str()); });
     // Before the window: a quit signal during the open sequence's messages ends the
     // program too.
     TQuitSignals quitSignals([] {
