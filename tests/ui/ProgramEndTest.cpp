@@ -1,5 +1,6 @@
 // How the program ends: the quit signals close the window through its close path, and
-// the bridge library is released only when no device is open.
+// the end closes the device after its shutdown, then releases the bridge library.
+#include "Backend.h"
 #include "Expected.h"
 #include "FormFixture.h"
 
