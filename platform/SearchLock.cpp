@@ -68,16 +68,24 @@ std::string UserLockDir() {
     return dir + "/";
 }
 
+// A file name for any lock name: '/' and '%' written as %2F and %25.
+std::string LockFileName(const std::string& name) {
+    std::string file;
+    for (const char c : name)
+        file += c == '/' ? "%2F" : c == '%' ? "%25" : std::string(1, c);
+    return file + ".lock";
+}
+
 // The descriptor of the lock file and its path; -1 when neither can be opened.
 int OpenLockFile(const std::string& name, std::string& path) {
-    path = kSharedLockDir + name + ".lock";
+    path = kSharedLockDir + LockFileName(name);
     int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
     if (fd >= 0)
         return fd;
     const std::string dir = UserLockDir();
     if (dir.empty())
         return -1;
-    path = dir + name + ".lock";
+    path = dir + LockFileName(name);
     fd = open(path.c_str(), O_RDONLY | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
     return fd;
 }

@@ -103,6 +103,18 @@ TEST(SearchLock, ClosingAReferenceGivesBackItsTakes) {
     again.Release();
 }
 
+// Any name is a lock, a '/' in it too (a parameterised test's name has one).
+TEST(SearchLock, NamesWithSlashesAndPercentSignsAreLocksOfTheirOwn) {
+    const std::string name = UniqueLockName() + "/a%2Fb";
+    TSearchLock lock(name);
+    ASSERT_TRUE(lock.IsOpen()) << lock.Path();
+    ASSERT_TRUE(lock.Wait(0));
+    EXPECT_FALSE(OtherProcessObtainsLock(name, 50));
+    EXPECT_TRUE(OtherProcessObtainsLock(UniqueLockName() + "%2Fa/b", 50)) << "another name";
+    lock.Release();
+    EXPECT_TRUE(OtherProcessObtainsLock(name, 50));
+}
+
 // A user who may not use the programmers (here: nobody, with no groups) runs the same
 // code and tries the lock file itself: neither takes the lock from its owner.
 TEST(SearchLock, AnotherUserCannotHoldItAgainstItsOwner) {
