@@ -33,7 +33,8 @@ std::function<void(const std::string&)>& WaitNotice() {
 
 constexpr uint32_t kRetryMs = 5;
 
-// The system's part: where the lock file is, opening it, and flock(2).
+// The system's part, in functions of its own: where the lock file is, opening it, and
+// flock(2).
 
 // Made by the package for the programmers' group; opened, never created, here.
 constexpr const char* kSharedLockDir = "/run/zorva-tester/";
@@ -90,13 +91,22 @@ int OpenLockFile(const std::string& name, std::string& path) {
     return fd;
 }
 
+// Another descriptor of a lock file already opened: another holder, as far as flock goes.
+int OpenLockFileAgain(const std::string& path) {
+    return open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+}
+
+void CloseLockFile(int fd) {
+    close(fd);
+}
+
 bool TryLockFile(int fd) {
     return flock(fd, LOCK_EX | LOCK_NB) == 0;
 }
 
 void UnlockFile(int fd) {
     (void)flock(fd, LOCK_UN);
-    close(fd);
+    CloseLockFile(fd);
 }
 
 } // namespace
@@ -113,7 +123,7 @@ TSearchLock::~TSearchLock() {
     while (takes_ > 0)
         Release();
     if (fd_ >= 0)
-        close(fd_);
+        CloseLockFile(fd_);
 }
 
 bool TSearchLock::TryTake() {
@@ -131,7 +141,7 @@ bool TSearchLock::TryTake() {
     held.lockedFd = fd_;
     held.depth = 1;
     held.owner = getpid();
-    fd_ = open(path_.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+    fd_ = OpenLockFileAgain(path_);
     return true;
 }
 
