@@ -235,7 +235,7 @@ TEST_F(SelfTest, AfterAQuitSignalOnlyTheShutdownIsWritten) {
             }
         };
         hooks_.cancel = &signals.Raised();
-        hooks_.wait = [&](uint32_t ms) {
+        hooks_.wait = [&](uint32_t) {
             quitAt(true, ++waits);
             return !signals.HasFired();
         };
