@@ -50,6 +50,6 @@ int main(int argc, char* argv[]) {
     const int result = app.exec();
     if (withHistory)
         std::fprintf(stderr, "history window fed %lld readings\n", fed);
-    ReleaseBridgeLibraryAtExit(form->Programmer());
+    CloseAtExit(form->Programmer());
     return result;
 }

@@ -2,10 +2,10 @@
 // The commands of zorva-cli; each returns the process's exit code.
 #include "cli/Options.h"
 
-class TSignalPipe;
+class TQuitSignalPipe;
 
 int RunList(const TCliOptions& options);
-int RunMonitor(const TCliOptions& options, const TSignalPipe& signals);
-int RunShell(const TCliOptions& options, const TSignalPipe& signals);
-int RunSelfTestCommand(const TCliOptions& options, const TSignalPipe& signals);
+int RunMonitor(const TCliOptions& options, const TQuitSignalPipe& signals);
+int RunShell(const TCliOptions& options, const TQuitSignalPipe& signals);
+int RunSelfTestCommand(const TCliOptions& options, const TQuitSignalPipe& signals);
 int PrintVersion(const TCliOptions& options);

@@ -2,24 +2,28 @@
 // without opening any; one that another program holds is listed as busy.
 #include "cli/Commands.h"
 #include "cli/Output.h"
-#include "link/JsonText.h"
+#include "link/Json.h"
 #include "link/ProgrammerList.h"
+#include "link/QuitSignals.h"
 
 int RunList(const TCliOptions& options) {
     const TProgrammerListing listing = ListProgrammers();
+    // A quit during the search lock's wait: nothing was listed.
+    if (QuitSignalCame()) {
+        Tell(std::string("interrupted by ") + QuitSignalThatCame());
+        return kExitFailed;
+    }
     std::vector<TListedProgrammer> programmers;
     for (const TListedProgrammer& programmer : listing.programmers)
         if (!options.serial || programmer.serial == *options.serial)
             programmers.push_back(programmer);
     if (options.json) {
-        std::string json = "[";
+        TJson json = TJson::array();
         for (const TListedProgrammer& programmer : programmers)
-            json += (json.size() > 1 ? "," : "") + TJsonObject()
-                                                       .String("serial", SerialText(programmer.serial))
-                                                       .String("backend", listing.backend)
-                                                       .Bool("busy", programmer.busy)
-                                                       .Text();
-        WriteLine(json + "]");
+            json.push_back({{"serial", SerialText(programmer.serial)},
+                            {"backend", listing.backend},
+                            {"busy", programmer.busy}});
+        WriteLine(JsonText(json));
     } else {
         for (const TListedProgrammer& programmer : programmers)
             WriteLine(SerialText(programmer.serial) + "  " + listing.backend +

@@ -4,7 +4,7 @@
 #include "cli/Commands.h"
 #include "cli/Output.h"
 #include "cli/Session.h"
-#include "cli/SignalPipe.h"
+#include "link/QuitSignals.h"
 #include "link/ReadingRecord.h"
 #include "link/StatusRead.h"
 
@@ -34,21 +34,17 @@ bool SwitchOn(TCliSession& session, TSupply supply, int32_t millivolts) {
     return !session.LinkLost();
 }
 
-} // namespace
-
-int RunMonitor(const TCliOptions& options, const TSignalPipe& signals) {
-    TCliSession session;
-    if (const int code = session.OpenOrTell(options); code != kExitOk)
-        return code;
+// The readings until the duration ends, a signal comes, the reader goes away or the
+// output fails; why it ended when that is a failure of the programmer.
+std::string Monitor(TCliSession& session, const TCliOptions& options,
+                    const TQuitSignalPipe& signals) {
     if ((options.vddMillivolts && !SwitchOn(session, TSupply::Vdd, *options.vddMillivolts)) ||
-        (options.vppMillivolts && !SwitchOn(session, TSupply::Vpp, *options.vppMillivolts))) {
-        Tell(session.Message());
-        return kExitFailed;
-    }
-    if (options.format == TMonitorFormat::Csv)
-        WriteLine(ReadingCsvHeader());
-    else if (options.format == TMonitorFormat::Table)
-        WriteLine(ReadingTableHeader());
+        (options.vppMillivolts && !SwitchOn(session, TSupply::Vpp, *options.vppMillivolts)))
+        return signals.HasFired() ? std::string() : session.Message();
+    if (options.format == TMonitorFormat::Csv && !WriteLine(ReadingCsvHeader()))
+        return {};
+    if (options.format == TMonitorFormat::Table && !WriteLine(ReadingTableHeader()))
+        return {};
 
     const auto interval = std::chrono::milliseconds(options.intervalMs);
     const TSteady::time_point start = TSteady::now();
@@ -58,40 +54,47 @@ int RunMonitor(const TCliOptions& options, const TSignalPipe& signals) {
                           std::chrono::duration<double>(*options.durationSeconds))
             : TSteady::time_point::max();
     const TWaitFunction wait = [&signals](uint32_t ms) { return signals.Sleep(ms); };
-    int code = kExitOk;
     for (TSteady::time_point next = start; TSteady::now() < end && !signals.HasFired();) {
         const TStatusRead read = ReadStatus(session.Programmer(), wait);
-        if (read.result == TStatusRead::TResult::Interrupted)
-            break;
-        if (read.result == TStatusRead::TResult::TimedOut) {
-            Tell("no status reply within " + std::to_string(kStatusReadDeadlineMs) + " ms");
-            code = kExitFailed;
-            break;
-        }
-        if (read.result != TStatusRead::TResult::Reply) {
-            Tell(session.Message());
-            code = kExitFailed;
-            break;
-        }
+        if (signals.HasFired() || read.result == TStatusRead::TResult::Interrupted)
+            return {};
+        if (read.result == TStatusRead::TResult::TimedOut)
+            return "no status reply within " + std::to_string(kStatusReadDeadlineMs) + " ms";
+        if (read.result != TStatusRead::TResult::Reply)
+            return session.Message();
         const TReading reading =
             MakeReading(read.reply, session.Programmer().Calibration(), session.SerialText(),
                         LocalIsoTimestamp(std::chrono::system_clock::now()));
         if (read.reply.isFaultReport)
             ReactToFaultReport(session.Programmer(), session.Settings(), read.reply.faultCode);
         if (!WriteLine(Row(options.format, reading)))
-            break;
-        if (session.LinkLost()) {
-            Tell(session.Message());
-            code = kExitFailed;
-            break;
-        }
+            return {};
+        if (session.LinkLost())
+            return session.Message();
         // A late reading does not make the next ones come faster.
         next = std::max(next + interval, TSteady::now());
         const auto until = std::min(next, end);
         const auto left = std::chrono::ceil<std::chrono::milliseconds>(until - TSteady::now());
         if (left.count() > 0 && !signals.Sleep(static_cast<uint32_t>(left.count())))
-            break;
+            return {};
     }
+    return {};
+}
+
+} // namespace
+
+int RunMonitor(const TCliOptions& options, const TQuitSignalPipe& signals) {
+    TCliSession session;
+    if (const int code = session.OpenOrTell(options); code != kExitOk)
+        return code;
+    const std::string message = Monitor(session, options, signals);
+    // The shutdown first: a message must not keep the programmer powered.
     session.ShutDown();
-    return code;
+    if (!message.empty())
+        Tell(message);
+    if (!OutputFailure().empty()) {
+        Tell(OutputFailure());
+        return kExitOutput;
+    }
+    return message.empty() ? kExitOk : kExitFailed;
 }

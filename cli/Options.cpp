@@ -214,8 +214,10 @@ Options:
   --help                        this text
   --version                     the tester's version, the bridge library and the FPGA image
 
-Exit status: 0 success, 1 a check or command failed, 2 usage error,
-3 no programmer or no bridge library.
+Exit status: 0 success, 1 a check or command failed (or a signal ended it),
+2 usage error, 3 no programmer or no bridge library, 4 the FPGA image cannot
+be used or the programmer did not take it, 5 the output or the report could
+not be written.
 Supply ranges: VDD 1800 to 5500 mV, VPP 5000 to 20000 mV.
 )";
 }

@@ -9,11 +9,13 @@
 enum class TCliCommand { None, List, Monitor, Shell, SelfTest };
 enum class TMonitorFormat { Table, Csv, Jsonl };
 
-// Exit codes.
+// Exit codes (docs/automation.md). When several apply, the highest is the one given.
 inline constexpr int kExitOk = 0;
-inline constexpr int kExitFailed = 1; // a check or a command failed
-inline constexpr int kExitUsage = 2;
+inline constexpr int kExitFailed = 1; // a check or a command failed, the link was lost
+inline constexpr int kExitUsage = 2;  // the command line cannot be used
 inline constexpr int kExitNoProgrammer = 3; // no programmer, or no bridge library
+inline constexpr int kExitImage = 4;  // the FPGA image: a bad file, or the FPGA did not take it
+inline constexpr int kExitOutput = 5; // the output or the report could not be written
 
 struct TCliOptions {
     TCliCommand command = TCliCommand::None;

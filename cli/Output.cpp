@@ -1,29 +1,68 @@
 #include "cli/Output.h"
 
+#include "link/QuitSignals.h"
+
 #include <cerrno>
-#include <string>
+#include <cstring>
+#include <poll.h>
 #include <unistd.h>
 
 namespace {
 
-bool WriteAll(int fd, std::string_view text) {
-    while (!text.empty()) {
-        const ssize_t n = write(fd, text.data(), text.size());
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        text.remove_prefix(static_cast<size_t>(n));
+enum class TWritten { All, ReaderGone, Failed, Abandoned };
+
+std::string gFailure;
+
+// Until fd takes more, or a quit signal comes: the signal cuts the poll short, and a
+// slice bounds the moment between the look at the flag and the poll.
+void WaitUntilWritable(int fd) {
+    pollfd output{fd, POLLOUT, 0};
+    while (!QuitSignalCame() && poll(&output, 1, 100) == 0) {
     }
-    return true;
+}
+
+TWritten WriteAll(int fd, std::string_view text, int& error) {
+    // A regular file gets no part of a line: where the line starts, to cut it off again.
+    const off_t start = lseek(fd, 0, SEEK_CUR);
+    size_t done = 0;
+    while (done < text.size()) {
+        const ssize_t n = write(fd, text.data() + done, text.size() - done);
+        if (n > 0) {
+            done += static_cast<size_t>(n);
+            continue;
+        }
+        error = n < 0 ? errno : ENOSPC;
+        // A quit signal leaves the output non-blocking: the next try cannot block.
+        if (error == EINTR)
+            continue;
+        if (error == EAGAIN || error == EWOULDBLOCK) {
+            if (QuitSignalCame())
+                return TWritten::Abandoned;
+            WaitUntilWritable(fd);
+            continue;
+        }
+        if (done > 0 && start >= 0)
+            (void)ftruncate(fd, start);
+        return error == EPIPE ? TWritten::ReaderGone : TWritten::Failed;
+    }
+    return TWritten::All;
 }
 
 } // namespace
 
 bool WriteLine(std::string_view line) {
-    return WriteAll(STDOUT_FILENO, std::string(line) + "\n");
+    int error = 0;
+    const TWritten written = WriteAll(STDOUT_FILENO, std::string(line) + "\n", error);
+    if (written == TWritten::Failed && gFailure.empty())
+        gFailure = std::string("standard output: ") + std::strerror(error);
+    return written == TWritten::All;
+}
+
+const std::string& OutputFailure() {
+    return gFailure;
 }
 
 void Tell(std::string_view line) {
-    (void)WriteAll(STDERR_FILENO, "zorva-cli: " + std::string(line) + "\n");
+    int error = 0;
+    (void)WriteAll(STDERR_FILENO, "zorva-cli: " + std::string(line) + "\n", error);
 }

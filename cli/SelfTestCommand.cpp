@@ -4,7 +4,6 @@
 #include "cli/SelfTestRun.h"
 #include "link/SelfTestReport.h"
 
-#include <fstream>
 #include <string>
 
 namespace {
@@ -15,25 +14,31 @@ std::string WithoutLastNewline(std::string text) {
 }
 } // namespace
 
-int RunSelfTestCommand(const TCliOptions& options, const TSignalPipe& signals) {
+int RunSelfTestCommand(const TCliOptions& options, const TQuitSignalPipe& signals) {
     TCliSession session;
     if (const int code = session.OpenOrTell(options); code != kExitOk)
         return code;
     const TSelfTestOutcome outcome = RunSelfTestInSession(session, signals);
     session.ShutDown();
+    int code = outcome.result.Passed() ? kExitOk : kExitFailed;
     if (!options.reportFile.empty()) {
-        std::ofstream report(options.reportFile, std::ios::binary | std::ios::trunc);
-        report << outcome.json << "\n";
-        if (!report.flush())
-            Tell("cannot write the report to " + options.reportFile);
+        if (const std::string why = SaveSelfTestReport(options.reportFile, JsonText(outcome.report));
+            !why.empty()) {
+            Tell("cannot write the report to " + options.reportFile + ": " + why);
+            code = kExitOutput;
+        }
     }
     if (options.json)
-        WriteLine(outcome.json);
+        WriteLine(JsonText(outcome.report));
     else
         WriteLine(WithoutLastNewline(SelfTestTable(outcome.result)));
     if (session.LinkLost())
         Tell(session.Message());
     if (outcome.result.cancelled)
         Tell(std::string("self-test cancelled by ") + signals.Name());
-    return outcome.result.Passed() ? kExitOk : kExitFailed;
+    if (!OutputFailure().empty()) {
+        Tell(OutputFailure());
+        code = kExitOutput;
+    }
+    return code;
 }

@@ -10,7 +10,7 @@ const char* TesterVersion() {
     return ZORVA_VERSION;
 }
 
-TSelfTestOutcome RunSelfTestInSession(TCliSession& session, const TSignalPipe& signals) {
+TSelfTestOutcome RunSelfTestInSession(TCliSession& session, const TQuitSignalPipe& signals) {
     const TSelfTestContext context{TesterVersion(),
                                    TProgrammer::BackendName(),
                                    session.SerialText(),
@@ -27,6 +27,6 @@ TSelfTestOutcome RunSelfTestInSession(TCliSession& session, const TSignalPipe& s
     outcome.result = RunSelfTest(session.Programmer(), session.Settings(), hooks);
     // The self-test ends with the reset word, which puts the LED out too.
     session.SetLed(0);
-    outcome.json = SelfTestJson(outcome.result, context);
+    outcome.report = SelfTestReportJson(outcome.result, context);
     return outcome;
 }

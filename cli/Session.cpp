@@ -2,10 +2,12 @@
 
 #include "cli/Output.h"
 #include "link/ProgrammerList.h"
+#include "link/QuitSignals.h"
 #include "resources/FpgaImageSource.h"
 
 TCliSession::TCliSession() {
     programmer_.SetFailureSink(this);
+    programmer_.SetQuitEndsCommands(true);
 }
 
 TCliSession::~TCliSession() {
@@ -30,22 +32,48 @@ std::string OpenFailureMessage(TOpenStatus status) {
     return {};
 }
 
+namespace {
+
+int OpenFailureExitCode(TOpenStatus status) {
+    switch (status) {
+    case TOpenStatus::ConfigurationFailed:
+        return kExitImage;
+    case TOpenStatus::ResetFailed:
+        return kExitFailed;
+    case TOpenStatus::Opened:
+    case TOpenStatus::NoLibrary:
+    case TOpenStatus::SeveralProgrammers:
+    case TOpenStatus::NotFound:
+        break;
+    }
+    return kExitNoProgrammer;
+}
+
+} // namespace
+
 int TCliSession::Open(const TCliOptions& options) {
     const TFpgaImageChoice choice = ChooseFpgaImage({options.fpgaImage, {"/usr/share"}});
     if (!choice.image) {
         message_ = choice.error;
-        return kExitUsage;
+        return kExitImage;
     }
     imageCrc32_ = choice.image->crc32;
     imageSource_ = choice.image->source;
     const TOpenStatus status =
         programmer_.Open(choice.image->bytes, options.serial.value_or(kAnySerial));
-    if (status == TOpenStatus::Opened && programmer_.IsOpen())
+    if (status == TOpenStatus::Opened && programmer_.IsOpen() && !QuitSignalCame())
         return kExitOk;
-    message_ = status == TOpenStatus::Opened ? OpenFailureMessage(TOpenStatus::NotFound)
-                                             : OpenFailureMessage(status);
+    // A programmer brought up as a quit came gets the shutdown; one that did not come up,
+    // nothing.
+    if (status == TOpenStatus::Opened)
+        ShutDown();
     programmer_.Close();
-    return kExitNoProgrammer;
+    if (QuitSignalCame()) {
+        message_ = std::string("interrupted by ") + QuitSignalThatCame();
+        return kExitFailed;
+    }
+    message_ = OpenFailureMessage(status == TOpenStatus::Opened ? TOpenStatus::NotFound : status);
+    return OpenFailureExitCode(status);
 }
 
 int TCliSession::OpenOrTell(const TCliOptions& options) {

@@ -1,6 +1,7 @@
 #include "cli/Commands.h"
 #include "cli/Output.h"
-#include "cli/SignalPipe.h"
+#include "link/QuitSignals.h"
+#include "link/SearchWait.h"
 #include "resources/FpgaImage.h"
 
 #include <csignal>
@@ -26,7 +27,8 @@ int main(int argc, char* argv[]) {
         return PrintVersion(options);
     // Installed before any programmer is opened, so no signal can end the process
     // between the open and the shutdown.
-    const TSignalPipe signals;
+    const TQuitSignalPipe signals;
+    SetSearchWaitNotice([](const std::string& text) { Tell(text); });
     switch (options.command) {
     case TCliCommand::List:
         return RunList(options);

@@ -62,7 +62,7 @@ struct TSettingChange {
 struct TRefusal {
     TBenchSetting setting;
     int32_t value = 0;  // what was asked for
-    std::string reason; // names the limit: "VDD level 9000 mV is outside 1800..5500 mV"
+    std::string reason; // names the limit: "VDD level 9000 mV is outside 1800 to 5500 mV"
 };
 
 enum class TBenchEventKind {

@@ -6,6 +6,7 @@
 #include "link/CalibrationRead.h"
 #include "link/CommandStream.h"
 #include "link/FpgaLoader.h"
+#include "platform/QuitSignals.h"
 
 struct TProgrammer::TDevice {
     FT_HANDLE handle = nullptr; // null: no device open
@@ -106,6 +107,7 @@ void TProgrammer::Close() {
         device_->handle = nullptr;
     }
     failure_.reset();
+    shutDownAfterQuit_ = false;
 }
 
 bool TProgrammer::IsOpen() const {
@@ -141,7 +143,7 @@ bool TProgrammer::SendBytes(const uint8_t* buffer, uint32_t count) {
     if (!device_->handle)
         return Fail(TLinkFailure::NotOpen);
     // Heard of once already; nothing more goes out until the device is closed.
-    if (failure_)
+    if (failure_ || HeldBackByQuit())
         return false;
     if (!WriteAll(device_->handle, buffer, count))
         return Fail(TLinkFailure::WriteFailed);
@@ -203,20 +205,33 @@ bool TProgrammer::ClearFault() {
     return Send(Word(rwErrorClear));
 }
 
+bool TProgrammer::HeldBackByQuit() const {
+    return quitEndsCommands_ && !shuttingDown_ && QuitSignalRaised();
+}
+
 bool TProgrammer::Shutdown() {
-    if (!DriveAllPins(TBurst::AllReleased))
-        return false;
-    Announce(TProgrammerCommand::TKind::AllSuppliesOff);
-    if (!Send(PowerWord(kPowerAllOff)))
-        return false;
-    Announce(TProgrammerCommand::TKind::Reset);
-    return Send(Word(rwReset));
+    const bool afterQuit = quitEndsCommands_ && QuitSignalRaised();
+    if (afterQuit && shutDownAfterQuit_)
+        return true;
+    shuttingDown_ = true;
+    bool done = DriveAllPins(TBurst::AllReleased);
+    if (done) {
+        Announce(TProgrammerCommand::TKind::AllSuppliesOff);
+        done = Send(PowerWord(kPowerAllOff));
+    }
+    if (done) {
+        Announce(TProgrammerCommand::TKind::Reset);
+        done = Send(Word(rwReset));
+    }
+    shuttingDown_ = false;
+    shutDownAfterQuit_ = afterQuit;
+    return done;
 }
 
 TPollStep TProgrammer::Poll() {
     using TKind = TPollStep::TKind;
     const FT_HANDLE handle = device_->handle;
-    if (!handle)
+    if (!handle || HeldBackByQuit())
         return {TKind::NotOpen, {}};
     if (failure_)
         return {TKind::Failed, {}};
@@ -257,7 +272,7 @@ void TProgrammer::ForgetPendingStatus() {
     statusWaitPolls_ = 0;
 }
 
-void ReleaseBridgeLibraryAtExit(const TProgrammer& programmer) {
-    if (!programmer.IsOpen())
-        UnloadBridgeLibrary();
+void CloseAtExit(TProgrammer& programmer) {
+    programmer.Close();
+    UnloadBridgeLibrary();
 }

@@ -74,7 +74,7 @@ enum class TOpenStatus {
 // One step of the status exchange.
 struct TPollStep {
     enum class TKind {
-        NotOpen, // no device: nothing was tried
+        NotOpen, // no device, or held back by a quit: nothing was tried
         Failed,  // the exchange failed (the failure sink has heard of it)
         Waiting, // no complete reply yet
         Reply,   // a reply was read: see reply
@@ -102,13 +102,18 @@ class TProgrammer {
   public:
     TProgrammer();
     // Leaves a device open: a programmer shut down by Shutdown keeps its handle until
-    // the process ends.
+    // CloseAtExit (below) or Close.
     ~TProgrammer();
     TProgrammer(const TProgrammer&) = delete;
     TProgrammer& operator=(const TProgrammer&) = delete;
 
     void SetFailureSink(TLinkFailureSink* sink) { sink_ = sink; }
     void SetCommandWatcher(TCommandWatcher* watcher) { watcher_ = watcher; }
+    // From the moment a quit signal comes (link/QuitSignals.h), nothing more is written
+    // but Shutdown's sequence, and that once: the process is ending, and the shutdown is
+    // the last thing the programmer gets, however much work was queued. A command held
+    // back returns false without being a failure. Off unless set.
+    void SetQuitEndsCommands(bool on) { quitEndsCommands_ = on; }
 
     // Loads the bridge library, finds the one programmer (or the one whose serial value
     // is serialFilter), opens it and brings it up with the FPGA image. An empty image
@@ -165,6 +170,7 @@ class TProgrammer {
     bool Fail(TLinkFailure failure);
     void Announce(TProgrammerCommand::TKind kind, TSupply supply = TSupply::Vdd,
                   TPinPair pair = kPairDC);
+    bool HeldBackByQuit() const;
     template <size_t N> bool Send(const std::array<uint8_t, N>& bytes) {
         return SendBytes(bytes.data(), static_cast<uint32_t>(N));
     }
@@ -177,8 +183,11 @@ class TProgrammer {
     int32_t statusPending_ = 0; // 0, or the reply length while a reply is awaited
     int statusWaitPolls_ = 0;
     std::optional<TLinkFailure> failure_;
+    bool quitEndsCommands_ = false;
+    bool shuttingDown_ = false;
+    bool shutDownAfterQuit_ = false;
 };
 
-// At the end of the run: releases the bridge library, but only when no device is open,
-// since unloading it under an open handle would pull its code away from that device.
-void ReleaseBridgeLibraryAtExit(const TProgrammer& programmer);
+// At the end of the run, once the shutdown has gone out: the device closed (the system is
+// not left to close it) and then the bridge library released, never under an open handle.
+void CloseAtExit(TProgrammer& programmer);

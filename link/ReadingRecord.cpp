@@ -1,7 +1,7 @@
 #include "link/ReadingRecord.h"
 
 #include "link/BenchRules.h"
-#include "link/JsonText.h"
+#include "link/FixedText.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -92,25 +92,31 @@ std::string ReadingCsvRow(const TReading& reading) {
     return row + ",";
 }
 
-std::string ReadingJson(const TReading& reading) {
-    TJsonObject json;
-    json.String("time", reading.time).String("serial", reading.serial);
+TJson ReadingJsonObject(const TReading& reading) {
+    TJson json{{"time", reading.time}, {"serial", reading.serial}};
     const TStatusReply& status = reading.status;
     if (status.isFaultReport) {
-        json.Null("pins").Null("button").Null("vdd_v").Null("vpp_v").Null("cvpp_ma");
-        return json.String("fault", FaultText(reading)).Integer("fault_code", status.faultCode).Text();
+        for (const char* key : {"pins", "button", "vdd_v", "vpp_v", "cvpp_ma"})
+            json[key] = nullptr;
+        json["fault"] = FaultText(reading);
+        json["fault_code"] = status.faultCode;
+        return json;
     }
-    TJsonObject pins;
+    TJson pins = TJson::object();
     for (int pin = 0; pin < kPinCount; ++pin)
-        pins.Integer(std::string(1, kPinLetters[pin]), status.PinHigh(pin) ? 1 : 0);
-    return json.Raw("pins", pins.Text())
-        .Bool("button", status.buttonPressed)
-        .Number("vdd_v", reading.vddVolts, kVoltDecimals)
-        .Number("vpp_v", reading.vppVolts, kVoltDecimals)
-        .Number("cvpp_ma", reading.cvppMilliamps, kMilliampDecimals)
-        .Null("fault")
-        .Null("fault_code")
-        .Text();
+        pins[std::string(1, kPinLetters[pin])] = status.PinHigh(pin) ? 1 : 0;
+    json["pins"] = std::move(pins);
+    json["button"] = status.buttonPressed;
+    json["vdd_v"] = JsonDecimal(reading.vddVolts, kVoltDecimals);
+    json["vpp_v"] = JsonDecimal(reading.vppVolts, kVoltDecimals);
+    json["cvpp_ma"] = JsonDecimal(reading.cvppMilliamps, kMilliampDecimals);
+    json["fault"] = nullptr;
+    json["fault_code"] = nullptr;
+    return json;
+}
+
+std::string ReadingJson(const TReading& reading) {
+    return JsonText(ReadingJsonObject(reading));
 }
 
 namespace {

@@ -3,6 +3,7 @@
 // line and one row per reading), a JSON object, or a fixed-width table row. Numbers
 // use '.' whatever the locale.
 #include "link/Calibration.h"
+#include "link/Json.h"
 #include "link/StatusReply.h"
 
 #include <chrono>
@@ -30,6 +31,7 @@ std::string LocalIsoTimestamp(std::chrono::system_clock::time_point when);
 // fault report leaves the pins, button and readings empty and names the fault.
 std::string ReadingCsvHeader();
 std::string ReadingCsvRow(const TReading& reading);
+TJson ReadingJsonObject(const TReading& reading);
 std::string ReadingJson(const TReading& reading);
 std::string ReadingTableHeader();
 std::string ReadingTableRow(const TReading& reading);

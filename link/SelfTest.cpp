@@ -258,6 +258,12 @@ class TSelfTestRun {
                 return std::nullopt;
             case TStatusRead::TResult::NotOpen:
             case TStatusRead::TResult::Failed:
+                // A programmer that sends nothing more after a quit has not failed.
+                if (Cancelled()) {
+                    result_.cancelled = true;
+                    Stop("cancelled");
+                    return std::nullopt;
+                }
                 Stop("the link to the programmer failed");
                 return std::nullopt;
             }

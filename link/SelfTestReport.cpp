@@ -1,6 +1,7 @@
 #include "link/SelfTestReport.h"
 
-#include "link/JsonText.h"
+#include "link/FixedText.h"
+#include "platform/ReplaceFile.h"
 
 #include <cmath>
 #include <cstdio>
@@ -37,18 +38,17 @@ std::string UnitSuffix(const TSelfTestCheck& check) {
     return check.unit == "V" || check.unit == "mA" ? " " + check.unit : "";
 }
 
-std::string CheckJson(const TSelfTestCheck& check) {
+TJson CheckJson(const TSelfTestCheck& check) {
     const int decimals = Decimals(check.unit);
-    TJsonObject json;
-    json.String("name", check.name)
-        .String("unit", check.unit)
-        .Number("measured", check.measured, decimals)
-        .Number("low", check.low, decimals)
-        .Number("high", check.high, decimals)
-        .String("verdict", VerdictName(check.verdict));
+    TJson json{{"name", check.name},
+               {"unit", check.unit},
+               {"measured", JsonDecimal(check.measured, decimals)},
+               {"low", JsonDecimal(check.low, decimals)},
+               {"high", JsonDecimal(check.high, decimals)},
+               {"verdict", VerdictName(check.verdict)}};
     if (!check.note.empty())
-        json.String("note", check.note);
-    return json.Text();
+        json["note"] = check.note;
+    return json;
 }
 
 } // namespace
@@ -94,25 +94,29 @@ std::string SelfTestTable(const TSelfTestResult& result) {
     return table;
 }
 
-std::string SelfTestJson(const TSelfTestResult& result, const TSelfTestContext& context) {
+TJson SelfTestReportJson(const TSelfTestResult& result, const TSelfTestContext& context) {
     char crc[16];
     std::snprintf(crc, sizeof crc, "%08X", context.imageCrc32);
-    std::string checks = "[";
+    TJson checks = TJson::array();
     for (const TSelfTestCheck& check : result.checks)
-        checks += (checks.size() > 1 ? "," : "") + CheckJson(check);
-    checks += "]";
-    TJsonObject json;
-    json.String("tester_version", context.testerVersion)
-        .String("backend", context.backend)
-        .String("programmer_serial", context.serial)
-        .String("fpga_image_crc32", crc)
-        .String("fpga_image_source", context.imageSource)
-        .String("time", context.time)
-        .Bool("passed", result.Passed())
-        .Bool("cancelled", result.cancelled);
-    if (result.stopReason.empty())
-        json.Null("stopped");
-    else
-        json.String("stopped", result.stopReason);
-    return json.Raw("checks", checks).Text();
+        checks.push_back(CheckJson(check));
+    TJson json{{"tester_version", context.testerVersion},
+               {"backend", context.backend},
+               {"programmer_serial", context.serial},
+               {"fpga_image_crc32", crc},
+               {"fpga_image_source", context.imageSource},
+               {"time", context.time},
+               {"passed", result.Passed()},
+               {"cancelled", result.cancelled}};
+    json["stopped"] = result.stopReason.empty() ? TJson(nullptr) : TJson(result.stopReason);
+    json["checks"] = std::move(checks);
+    return json;
+}
+
+std::string SelfTestJson(const TSelfTestResult& result, const TSelfTestContext& context) {
+    return JsonText(SelfTestReportJson(result, context));
+}
+
+std::string SaveSelfTestReport(const std::string& path, const std::string& json) {
+    return ReplaceFileWith(path, json + "\n");
 }

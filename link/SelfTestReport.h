@@ -1,5 +1,6 @@
 #pragma once
 // The self-test's result for people (a table) and for programs (a JSON report).
+#include "link/Json.h"
 #include "link/SelfTest.h"
 
 #include <cstdint>
@@ -21,4 +22,9 @@ std::string VerdictName(TVerdict verdict); // "pass", "fail", "not run"
 std::string SelfTestMeasuredText(const TSelfTestCheck& check);
 std::string SelfTestLimitsText(const TSelfTestCheck& check);
 std::string SelfTestTable(const TSelfTestResult& result);
+TJson SelfTestReportJson(const TSelfTestResult& result, const TSelfTestContext& context);
+// The same as one line of text.
 std::string SelfTestJson(const TSelfTestResult& result, const TSelfTestContext& context);
+// The JSON report into a file, whole or not at all: a failed save keeps the last report
+// the file held. Empty when saved; otherwise the system's reason.
+std::string SaveSelfTestReport(const std::string& path, const std::string& json);

@@ -49,7 +49,9 @@ TFpgaImage WithCrc(std::vector<uint8_t> bytes, std::string source) {
 } // namespace
 
 TFpgaImageChoice ReadFpgaImageFile(const std::string& path) {
-    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    // Non-blocking: opening a FIFO or a device must not wait for a writer before its type
+    // is checked. A regular file reads the same either way.
+    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0)
         return Failed(path, std::string("cannot be read (") + std::strerror(errno) + ")");
     struct stat info {};

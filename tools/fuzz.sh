@@ -6,7 +6,8 @@
 # build-fuzz/artifacts/<target>/. Exits 1 when a target crashed.
 #
 # Usage: tools/fuzz.sh [seconds] [target...]   targets: serial calibration_reply
-#                                               status_reply sim_stream (default: all)
+#                                               status_reply sim_stream shell_replies
+#                                               (default: all)
 # The machine is shared: run long sessions as `nice -n 19 tools/fuzz.sh 600`.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -15,7 +16,7 @@ seconds=${1:-60}
 shift $(($# > 0 ? 1 : 0))
 targets=("$@")
 if ((${#targets[@]} == 0)); then
-    targets=(serial calibration_reply status_reply sim_stream)
+    targets=(serial calibration_reply status_reply sim_stream shell_replies)
 fi
 
 "$root/tools/install-deps.sh"

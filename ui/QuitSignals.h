@@ -2,6 +2,8 @@
 // Turns SIGTERM, SIGINT and SIGHUP into an ordinary close of the window, so that the
 // shutdown sequence runs when the desktop session ends or the terminal goes away, and
 // the program ends even when a message box is waiting for the operator.
+#include "link/QuitSignals.h"
+
 #include <QObject>
 
 #include <functional>
@@ -24,6 +26,7 @@ public:
 private:
     void Quit();
 
+    TQuitSignalPipe signals_;
     std::function<void()> closeWindow_;
     QSocketNotifier* notifier_ = nullptr;
     bool quitRequested_ = false;

@@ -1,7 +1,6 @@
 #include "ui/SelfTestDialog.h"
 
 #include "link/SelfTestReport.h"
-#include "ui/LineFile.h"
 #include "ui/MessageBox.h"
 #include "ui/Questions.h"
 #include "ui/SupplyPlot.h"
@@ -198,10 +197,10 @@ bool TSelfTestDialog::SaveReport() {
                                         QStringLiteral("JSON files (*.json)"));
     if (path.isEmpty())
         return false;
-    TLineFile file;
-    if (!file.Open(path.toStdString(), TLineFile::TMode::Replace) || !file.WriteLine(reportJson_)) {
-        ShowMessage(QStringLiteral("The report could not be saved: %1")
-                        .arg(QString::fromStdString(file.Error())));
+    // Whole or not at all: a failed save keeps the report the file held before.
+    if (const std::string why = SaveSelfTestReport(path.toStdString(), reportJson_); !why.empty()) {
+        ShowMessage(QStringLiteral("The report could not be saved: %1: %2")
+                        .arg(path, QString::fromStdString(why)));
         return false;
     }
     return true;

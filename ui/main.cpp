@@ -1,3 +1,4 @@
+#include "link/SearchWait.h"
 #include "resources/FpgaImage.h"
 #include "ui/CommandLine.h"
 #include "ui/QuitSignals.h"
@@ -17,6 +18,9 @@ int main(int argc, char* argv[]) {
     QApplication app(argc, argv);
     RegisterFpgaImage();
     ReportFirstShowWhenAsked(app);
+    // No box: the wait may come before the window is there, and ends by itself.
+    SetSearchWaitNotice(
+        [](const std::string& text) { std::fprintf(stderr, "zorva-tester: %s\n", text.c_str()); });
     // Before the window: a quit signal during the open sequence's messages ends the
     // program too.
     TQuitSignals quitSignals([] {
@@ -30,6 +34,6 @@ int main(int argc, char* argv[]) {
         form->show();
         result = app.exec();
     }
-    ReleaseBridgeLibraryAtExit(form->Programmer());
+    CloseAtExit(form->Programmer());
     return result;
 }

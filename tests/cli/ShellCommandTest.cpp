@@ -95,6 +95,8 @@ TEST(ShellCommand, BadLinesSayWhatIsAccepted) {
         {"vdd 5501", "VDD level 5501 mV is outside 1800 to 5500 mV"},
         {"vdd -3300", "VDD level -3300 mV is outside 1800 to 5500 mV"},
         {"vdd 99999999999", "VDD level 99999999999 mV is outside 1800 to 5500 mV"},
+        {"vdd 99999999999999999999", "VDD level 99999999999999999999 mV is outside 1800 to 5500 mV"},
+        {"vpp +99999999999999999999mV", "VPP level +99999999999999999999 mV is outside 5000 to 20000 mV"},
         {"vpp 4999", "VPP level 4999 mV is outside 5000 to 20000 mV"},
         {"vpp 20001", "VPP level 20001 mV is outside 5000 to 20000 mV"},
         {"pin Q 1", "unknown pin 'Q' (pins: D C I L P R S T)"},

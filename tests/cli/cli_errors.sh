@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# zorva-cli's usage errors (exit 2) and the window's messages when no programmer can be
-# used (exit 3): each says what is wrong on standard error, and none switches anything.
+# zorva-cli's usage errors (exit 2), the window's messages when no programmer can be used
+# (exit 3) and the FPGA image's errors (exit 4): each says what is wrong on standard
+# error, and none switches anything.
 # Usage: cli_errors.sh ZORVA_CLI SIM_DIR
 source "$(dirname "$0")/cli_test_lib.sh" "$@"
 
@@ -20,8 +21,25 @@ run 2 "zorva-cli: --serial takes a programmer's serial (A604 and four hex digits
 run 2 "zorva-cli: VDD level 6000 mV is outside 1800 to 5500 mV" monitor --vdd 6000
 run 2 "zorva-cli: --format takes table, csv or jsonl, not 'xml'" monitor --format xml
 run 2 "zorva-cli: --vdd belongs to 'monitor'" shell --vdd 3300
-run 2 "zorva-cli: FPGA image $work/missing.bin: cannot be read (No such file or directory)" \
+run 2 "zorva-cli: VDD level 99999999999999999999 mV is outside 1800 to 5500 mV" \
+    monitor --vdd 99999999999999999999
+
+# The FPGA image: a file that cannot be used, found before anything is opened.
+run 4 "zorva-cli: FPGA image $work/missing.bin: cannot be read (No such file or directory)" \
     --fpga-image "$work/missing.bin" shell
+# A FIFO is refused by its type; opening it must not wait for a writer (the timeout only
+# ends a run that hangs).
+mkfifo "$work/image.fifo"
+rc=0
+timeout -s KILL 20 "$cli" --fpga-image "$work/image.fifo" shell </dev/null >"$work/out" 2>"$work/err" || rc=$?
+expect_eq "a FIFO as the image: exit status" 4 "$rc"
+expect_eq "a FIFO as the image: message" "zorva-cli: FPGA image $work/image.fifo: is not a regular file" \
+    "$(head -n1 "$work/err")"
+rc=0
+ZORVA_FPGA_IMAGE=$work/image.fifo timeout -s KILL 20 "$cli" --version >"$work/out" 2>&1 || rc=$?
+expect_eq "a FIFO named by ZORVA_FPGA_IMAGE: --version's exit status" 0 "$rc"
+expect_eq "a FIFO named by ZORVA_FPGA_IMAGE: --version says why" \
+    "FPGA image: FPGA image $work/image.fifo: is not a regular file" "$(sed -n 3p "$work/out")"
 
 # The window's messages.
 export ZORVA_SIM_DEVICES=
@@ -55,12 +73,16 @@ expect_eq "--serial picks one of two: exit status" 0 "$rc"
 grep -q '"serial":"A6045678"' "$work/serial.replies" || fail "--serial picks one of two: the reading's serial"
 unset ZORVA_SIM_DEVICES
 
+# A corrupt image: the programmer's FPGA does not take it. The image's status, not "no
+# programmer"; nothing is sent to an unconfigured programmer, and its handle is closed.
 head -c 1000 /dev/zero >"$work/junk.bin"
 export ZORVA_SIM_TRACE=$work/junk.trace
-run 3 "zorva-cli: OpenDevice: ZORVA configuration failed" --fpga-image "$work/junk.bin" shell
+run 4 "zorva-cli: OpenDevice: ZORVA configuration failed" --fpga-image "$work/junk.bin" shell
 if grep -q '^FT_Write 2[0-9] ' "$work/junk.trace"; then
     fail "an unconfigured programmer gets no command"
 fi
+expect_eq "a corrupt image: the handle is closed at the end" "FT_Close" \
+    "$(tail -n1 "$work/junk.trace" | cut -d' ' -f1)"
 unset ZORVA_SIM_TRACE
 
 # No bridge library at all; skipped where the machine has one installed system-wide.
@@ -84,6 +106,8 @@ grep -q '^FPGA image: built in, [0-9]* bytes, CRC-32 [0-9A-F]\{8\}$' "$work/vers
 rc=0
 "$cli" --help >"$work/help" || rc=$?
 expect_eq "--help: exit status" 0 "$rc"
-grep -q '^Exit status: 0 success, 1 a check or command failed, 2 usage error,$' "$work/help" ||
-    fail "--help: the exit codes"
+for status in "0 success" "1 a check or command failed" "2 usage error" "3 no programmer" \
+    "4 the FPGA image" "5 the output or the report"; do
+    tr '\n' ' ' <"$work/help" | tr -s ' ' | grep -q "$status" || fail "--help: exit status $status"
+done
 finish

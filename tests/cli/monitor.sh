@@ -64,18 +64,21 @@ expect_eq "fault: VPP off, VDD off, cleared after the second request" \
     $'24 2C 16 29 80 29 81 29 83\n21 80 80 89 94\n21 80 80 83 94\n21 80 80 81 92' \
     "$(writes_after_bring_up "$work/fault.trace" | sed -n '8,11p')"
 
-# Ctrl-C ends a monitor that has no duration, with the shutdown.
+# Ctrl-C ends a monitor that has no duration, with the shutdown: sent once its header
+# and first row have been read from its pipe.
 export ZORVA_SIM_TRACE=$work/int.trace
-"$cli" monitor --vdd 3300 --format csv >"$work/int" 2>/dev/null &
+mkfifo "$work/int.out"
+"$cli" monitor --vdd 3300 --format csv >"$work/int.out" 2>/dev/null &
 pid=$!
-for _ in $(seq 400); do
-    (($(wc -l <"$work/int") >= 2)) && break
-    sleep 0.05
-done
+exec 4<"$work/int.out"
+read -r -t 20 header <&4 && read -r -t 20 row <&4 || fail "Ctrl-C: no reading before the signal"
 kill -s INT "$pid"
 rc=0
 wait "$pid" || rc=$?
+{ echo "$header"; echo "$row"; cat <&4; } >"$work/int"
+exec 4<&-
 expect_eq "Ctrl-C: exit status" 0 "$rc"
+expect_eq "Ctrl-C: every line whole" "" "$(tail -c1 "$work/int" | tr -d '\n')"
 expect_eq "Ctrl-C: the shutdown at the end" "$shutdown_bytes" "$(writes_after_bring_up "$work/int.trace" | tail -n3)"
 expect_eq "Ctrl-C: then the handle is closed" "FT_Close" "$(tail -n1 "$work/int.trace" | cut -d' ' -f1)"
 finish

@@ -73,17 +73,20 @@ grep -q "nothing is connected to the target socket, then confirm with --yes" "$w
     fail "no --yes: the reason is given"
 [[ ! -s $work/unconfirmed.trace ]] || fail "no --yes: the simulator was called"
 
-# SIGTERM in the middle: cancelled, everything released and off, the handle closed.
+# SIGTERM in the middle, sent once the third step's progress line has been read from its
+# pipe: cancelled, nothing but the shutdown after it, the handle closed.
 export ZORVA_SIM_TRACE=$work/cancel.trace
-"$cli" selftest --yes >"$work/cancel.table" 2>"$work/cancel.stderr" &
+mkfifo "$work/cancel.progress"
+"$cli" selftest --yes >"$work/cancel.table" 2>"$work/cancel.progress" &
 pid=$!
-for _ in $(seq 400); do
-    grep -q 'selftest 3/' "$work/cancel.stderr" 2>/dev/null && break
-    sleep 0.02
-done
+exec 4<"$work/cancel.progress"
+while read -r -t 20 line <&4 && [[ $line != *"selftest 3/"* ]]; do :; done
+[[ ${line:-} == *"selftest 3/"* ]] || fail "SIGTERM: the third step never began"
 kill -s TERM "$pid"
 rc=0
 wait "$pid" || rc=$?
+cat <&4 >"$work/cancel.stderr"
+exec 4<&-
 expect_eq "SIGTERM: exit status" 1 "$rc"
 expect_eq "SIGTERM: the table says why" "stopped: cancelled" "$(tail -n2 "$work/cancel.table" | head -n1)"
 expect_eq "SIGTERM: the shutdown sequence ends the writes" \

@@ -24,37 +24,45 @@ expect_eq "end of input: the last line counted" $'20\nC3' \
     "$(writes_after_bring_up "$work/eof.trace" | sed -n '4,5p')"
 expect_shutdown_at_end "end of input" "$work/eof.trace"
 
-# A signal while the shell waits for input: the reply to the first command is awaited
-# (a bounded wait for the process, not a timing assertion), then the signal is sent.
+# The shell on FIFOs: its input on descriptor 3, its replies on descriptor 4; sets pid.
+start_shell() { # name
+    mkfifo "$work/$1.in" "$work/$1.out"
+    "$cli" shell <"$work/$1.in" >"$work/$1.out" 2>"$work/$1.stderr" &
+    pid=$!
+    exec 3>"$work/$1.in" 4<"$work/$1.out"
+}
+
+# A signal while the shell waits for input: once the reply to the first command has
+# been read from its pipe, the signal is sent.
 for signal in TERM INT HUP; do
     export ZORVA_SIM_TRACE=$work/$signal.trace
-    mkfifo "$work/$signal.in"
-    "$cli" shell <"$work/$signal.in" >"$work/$signal.replies" 2>"$work/$signal.stderr" &
-    pid=$!
-    exec 3>"$work/$signal.in"
+    start_shell "$signal"
     echo "vpp on" >&3
-    for _ in $(seq 400); do
-        [[ -s $work/$signal.replies ]] && break
-        sleep 0.05
-    done
+    read -r -t 20 reply <&4 || fail "SIG$signal: no reply to the first command"
     kill -s "$signal" "$pid"
     rc=0
     wait "$pid" || rc=$?
     exec 3>&-
+    { echo "$reply"; cat <&4; } >"$work/$signal.replies"
+    exec 4<&-
     expect_eq "SIG$signal: exit status" 1 "$rc"
     expect_eq "SIG$signal: the command was answered" 1 "$(grep -c '"ok":true' "$work/$signal.replies")"
     expect_shutdown_at_end "SIG$signal" "$work/$signal.trace"
 done
 
-# The reader of the replies has gone: the next reply cannot be written, the session ends.
+# The reader of the replies has gone (it read one and closed its end): the next reply
+# cannot be written, the session ends.
 export ZORVA_SIM_TRACE=$work/reader.trace
+start_shell reader
+echo "vdd on" >&3
+read -r -t 20 _ <&4 || fail "reader gone: no reply to the first command"
+exec 4<&-
+echo "status" >&3
+echo "status" >&3
 rc=0
-{
-    echo "vdd on"
-    sleep 0.5
-    echo "status"
-    echo "status"
-} | "$cli" shell 2>"$work/reader.stderr" | head -n1 >/dev/null || rc=$?
+wait "$pid" || rc=$?
+exec 3>&-
+expect_eq "reader gone: exit status" 0 "$rc"
 expect_shutdown_at_end "reader gone" "$work/reader.trace"
 
 # The programmer unplugged as it answers the first status request: the queue query

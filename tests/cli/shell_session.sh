@@ -114,4 +114,20 @@ if ! diff -u "$work/expected" "$work/writes" >&2; then
 fi
 expect_eq "the handle is closed after the shutdown" "FT_Close" \
     "$(grep -v '^FT_Write\|^FT_GetQueueStatus\|^FT_Read' "$work/trace" | tail -n1 | cut -d' ' -f1)"
+
+# Input that is not UTF-8: every reply still is, and a script reading the replies as
+# text (as the documented Python pattern does) gets each of them.
+unset ZORVA_SIM_TRACE
+rc=0
+printf 'frob\xff\nvdd 33\xc3\npin \xe2\x82 1\nquit\n' | "$cli" shell >"$work/utf8.replies" 2>/dev/null || rc=$?
+expect_eq "input that is not UTF-8: exit status" 1 "$rc"
+python3 - "$work/utf8.replies" <<'CHECK' || fail "input that is not UTF-8: the replies"
+import json, sys
+with open(sys.argv[1], encoding="utf-8", errors="strict") as f:
+    replies = [json.loads(line) for line in f]
+errors = [r.get("error") for r in replies]
+assert errors == ["unknown command 'frob\ufffd' (commands: vdd, vpp, pin, pull, led, status, wait, selftest, help, quit)",
+                  "usage: vdd on|off|LEVEL_MV (a level is whole millivolts, such as 3300)",
+                  "unknown pin '\ufffd' (pins: D C I L P R S T)", None], errors
+CHECK
 finish

@@ -248,9 +248,9 @@ TEST_F(LinkBench, RefusalsNameTheLimitAndWriteNothing) {
     };
     const TCase cases[] = {
         {[](TBench& b) { return b.SetSupplyLevel(TSupply::Vdd, 9000); },
-         "refused: VDD level 9000 mV is outside 1800..5500 mV"},
+         "refused: VDD level 9000 mV is outside 1800 to 5500 mV"},
         {[](TBench& b) { return b.SwitchSupplyOn(TSupply::Vpp, 4999); },
-         "refused: VPP level 4999 mV is outside 5000..20000 mV"},
+         "refused: VPP level 4999 mV is outside 5000 to 20000 mV"},
         {[](TBench& b) { return b.SetPinLevel(kD, 1); },
          "refused: drive code 1 is none the programmer knows"},
         {[](TBench& b) { return b.SetPinPull(kPinCount, kPullUp); },
@@ -296,7 +296,7 @@ TEST_F(LinkBench, TargetLimitsNarrowTheRanges) {
 
     mark = Mark();
     EXPECT_FALSE(bench_.SetSupplyLevel(TSupply::Vdd, 9000));
-    EXPECT_EQ(Timeline(mark), TLines{"refused: VDD level 9000 mV is outside 1800..5500 mV"})
+    EXPECT_EQ(Timeline(mark), TLines{"refused: VDD level 9000 mV is outside 1800 to 5500 mV"})
         << "the programmer's own range is asked first";
 
     EXPECT_TRUE(bench_.SetPinLevel(kD, kDriveHigh));

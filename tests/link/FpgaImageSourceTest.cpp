@@ -3,10 +3,14 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
+#include <future>
 #include <string>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -41,6 +45,14 @@ class FpgaImageChoice : public ::testing::Test {
         fs::create_directories(path.parent_path());
         std::ofstream(path, std::ios::binary) << content;
         return path.string();
+    }
+    // The image named by the option and by ZORVA_FPGA_IMAGE (empty: not named there).
+    void Name(const std::string& option, const std::string& environment) {
+        search_.option = option;
+        if (environment.empty())
+            unsetenv("ZORVA_FPGA_IMAGE");
+        else
+            setenv("ZORVA_FPGA_IMAGE", environment.c_str(), 1);
     }
     std::string Chosen() {
         const TFpgaImageChoice choice = ChooseFpgaImage(search_);
@@ -106,14 +118,41 @@ TEST_F(FpgaImageChoice, BadImagesAreErrorsNamingTheFile) {
         {root_.string(), "", "FPGA image " + root_.string() + ": is not a regular file"},
     };
     for (const TCase& c : cases) {
-        search_.option = c.option;
-        if (c.environment.empty())
-            unsetenv("ZORVA_FPGA_IMAGE");
-        else
-            setenv("ZORVA_FPGA_IMAGE", c.environment.c_str(), 1);
+        Name(c.option, c.environment);
         const TFpgaImageChoice choice = ChooseFpgaImage(search_);
         EXPECT_FALSE(choice.image) << c.error;
         EXPECT_EQ(choice.error, c.error);
+    }
+}
+
+// A FIFO (or a device) is refused by its type, without waiting for a writer first; the
+// choice runs apart, so a blocked open fails the test instead of hanging it.
+TEST_F(FpgaImageChoice, FifoIsRefusedWithoutWaitingForAWriter) {
+    const std::string fifo = (root_ / "image.fifo").string();
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    const std::string userFifo = (root_ / "home/.local/share/zorva-tester/fpga.bin").string();
+    fs::create_directories(fs::path(userFifo).parent_path());
+    ASSERT_EQ(mkfifo(userFifo.c_str(), 0600), 0);
+    struct TCase {
+        std::string option;
+        std::string environment;
+        std::string fifo;
+    };
+    const TCase cases[] = {{fifo, "", fifo}, {"", fifo, fifo}, {"", "", userFifo}};
+    for (const TCase& c : cases) {
+        Name(c.option, c.environment);
+        auto choice = std::async(std::launch::async, [this] { return ChooseFpgaImage(search_); });
+        const bool returned = choice.wait_for(std::chrono::seconds(5)) == std::future_status::ready;
+        EXPECT_TRUE(returned) << c.fifo << ": the open waits for a writer";
+        if (!returned) {
+            // A writer lets the blocked open return, so the test can end.
+            const int writer = open(c.fifo.c_str(), O_WRONLY | O_NONBLOCK);
+            if (writer >= 0)
+                close(writer);
+        }
+        const TFpgaImageChoice result = choice.get();
+        EXPECT_FALSE(result.image);
+        EXPECT_EQ(result.error, "FPGA image " + c.fifo + ": is not a regular file");
     }
 }
 

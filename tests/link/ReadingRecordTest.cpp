@@ -88,7 +88,7 @@ TEST(ReadingRecord, JsonObjects) {
     EXPECT_EQ(ReadingJson(clean),
               R"({"time":"2025-12-15T11:50:39.123+01:00","serial":"A6041234",)"
               R"("pins":{"D":1,"C":0,"I":1,"L":0,"P":0,"R":0,"S":0,"T":1},"button":true,)"
-              R"("vdd_v":3.300,"vpp_v":10.000,"cvpp_ma":1.00,"fault":null,"fault_code":null})");
+              R"("vdd_v":3.3,"vpp_v":10.0,"cvpp_ma":1.0,"fault":null,"fault_code":null})");
     const TReading fault = MakeReading(FaultReport(0x82), SimulatorCalibration(), "A6041234", kTime);
     EXPECT_EQ(ReadingJson(fault),
               R"({"time":"2025-12-15T11:50:39.123+01:00","serial":"A6041234","pins":null,)"
@@ -129,7 +129,7 @@ TEST(ReadingRecord, NumbersIgnoreTheLocale) {
     const std::string table = ReadingTableRow(clean);
     std::setlocale(LC_ALL, "C");
     EXPECT_EQ(csv, "2025-12-15T11:50:39.123+01:00,A6041234,1,0,1,0,0,0,0,1,1,3.300,10.000,1.00,");
-    EXPECT_NE(json.find(R"("vdd_v":3.300,"vpp_v":10.000,"cvpp_ma":1.00)"), std::string::npos);
+    EXPECT_NE(json.find(R"("vdd_v":3.3,"vpp_v":10.0,"cvpp_ma":1.0)"), std::string::npos);
     EXPECT_NE(table.find("3.300  10.000     1.00"), std::string::npos);
 }
 

@@ -36,10 +36,10 @@ TEST(SelfTestReport, JsonFollowsTheDocumentedSchema) {
               R"j("programmer_serial":"A6041234","fpga_image_crc32":"2144DF1C",)j"
               R"j("fpga_image_source":"built in","time":"2025-12-15T11:50:39.123+01:00",)j"
               R"j("passed":false,"cancelled":false,"stopped":null,"checks":[)j"
-              R"j({"name":"vdd 1800 mV","unit":"V","measured":1.800,"low":1.707,"high":1.893,"verdict":"pass"},)j"
-              R"j({"name":"cvpp at vpp 5000 mV","unit":"mA","measured":15.00,"low":null,"high":5.00,"verdict":"fail"},)j"
+              R"j({"name":"vdd 1800 mV","unit":"V","measured":1.8,"low":1.707,"high":1.893,"verdict":"pass"},)j"
+              R"j({"name":"cvpp at vpp 5000 mV","unit":"mA","measured":15.0,"low":null,"high":5.0,"verdict":"fail"},)j"
               R"j({"name":"drive D","unit":"pins","measured":1,"low":0,"high":0,"verdict":"fail","note":"read 1: C"},)j"
-              R"j({"name":"vpp off","unit":"V","measured":null,"low":null,"high":0.300,"verdict":"not run"}]})j");
+              R"j({"name":"vpp off","unit":"V","measured":null,"low":null,"high":0.3,"verdict":"not run"}]})j");
 }
 
 TEST(SelfTestReport, JsonTellsWhyItStopped) {
@@ -99,7 +99,7 @@ TEST(SelfTestReport, NumbersIgnoreTheLocale) {
     std::setlocale(LC_ALL, "C");
     EXPECT_EQ(json, SelfTestJson(SampleResult(), kContext));
     EXPECT_EQ(table, SelfTestTable(SampleResult()));
-    EXPECT_NE(json.find(R"j("measured":1.800)j"), std::string::npos);
+    EXPECT_NE(json.find(R"j("measured":1.8,"low":1.707)j"), std::string::npos);
 }
 
 TEST(SelfTestLimits, EveryLimitHasAReasonAndTheTableIsComplete) {

@@ -6,10 +6,12 @@
 #include "ExpectedBytes.h"
 #include "SimTrace.h"
 #include "bridge/BridgeLibrary.h"
+#include "link/QuitSignals.h"
 #include "link/SelfTest.h"
 
 #include <algorithm>
 #include <atomic>
+#include <csignal>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -196,6 +198,57 @@ TEST_F(SelfTest, CancelStopsAtTheNextStepAndStillReleasesEverything) {
     EXPECT_EQ(NotRun(result).size(), result.checks.size() - 2);
     EXPECT_EQ(steps_.back(), 3) << "no step begins after the cancel";
     ExpectReleasedAndOff();
+}
+
+// A quit signal is zorva-cli's cancel, and the process ends: whenever it comes, in a wait
+// or as a step begins, nothing is written after it but the shutdown, and that once, even
+// when the caller shuts down again.
+TEST_F(SelfTest, AfterAQuitSignalOnlyTheShutdownIsWritten) {
+    struct TMoment {
+        const char* what;
+        bool inWait;
+        int count; // the wait, or the step, at which the signal comes
+    };
+    OpenOrFail();
+    Run();
+    const int waitCount = static_cast<int>(waits_.size());
+    programmer_.Close();
+    // Every fourth wait and every third step: the supplies, the pulls and the driven pins.
+    std::vector<TMoment> moments;
+    for (int wait = 1; wait <= waitCount; wait += 4)
+        moments.push_back({"wait", true, wait});
+    for (int step = 2; step <= SelfTestStepCount(); step += 3)
+        moments.push_back({"step", false, step});
+    programmer_.SetQuitEndsCommands(true);
+    for (const TMoment& moment : moments) {
+        SCOPED_TRACE(std::string(moment.what) + " " + std::to_string(moment.count));
+        zsim_reset();
+        OpenOrFail();
+        settings_ = TBenchSettings{};
+        const TQuitSignalPipe signals;
+        size_t mark = 0;
+        int waits = 0;
+        const auto quitAt = [&](bool inWait, int count) {
+            if (inWait == moment.inWait && count == moment.count) {
+                mark = SimTraceMark();
+                std::raise(SIGTERM);
+            }
+        };
+        hooks_.cancel = &signals.Raised();
+        hooks_.wait = [&](uint32_t) {
+            quitAt(true, ++waits);
+            return !signals.HasFired();
+        };
+        hooks_.progress = [&](int step, int, const std::string&) { quitAt(false, step); };
+        const TSelfTestResult result = RunSelfTest(programmer_, settings_, hooks_);
+        programmer_.Shutdown();
+        ASSERT_TRUE(signals.HasFired()) << "the test ended before the signal";
+        EXPECT_TRUE(result.cancelled);
+        EXPECT_EQ(result.stopReason, "cancelled");
+        EXPECT_EQ(SimWritesSince(mark), (TWrites{kAllZBurstBytes, kAllPowerOff, kResetWord}));
+        EXPECT_TRUE(sink_.heard.empty()) << "a command held back is no failure";
+        programmer_.Close();
+    }
 }
 
 // An overcurrent report switches the supplies off as the window would; nothing after it

@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -36,3 +37,8 @@ void AppendLog(const std::string& path, const std::string& event);
 // is in the log; false when the limit passed first.
 bool WaitForLogEvent(const std::string& path, pid_t pid, const std::string& event,
                      std::chrono::milliseconds limit);
+
+// Waits until done() holds, looking again each time the file is created or written (its
+// folder watched with inotify, so nothing sleeps); false when the limit passed first.
+bool WaitForFile(const std::string& path, const std::function<bool()>& done,
+                 std::chrono::milliseconds limit);

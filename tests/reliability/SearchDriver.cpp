@@ -6,13 +6,15 @@
 // It logs "ready", waits for the file LOG.go, then runs the rounds. Each search is
 // logged as "begin" and "end" from inside the lock and kept open a little longer, so
 // that two searches that were not kept apart would overlap. With "hold" the first
-// search keeps the lock until the process is killed. The last line is "done" with
+// search keeps the lock until the process is killed. A search that has waited a while
+// for a lock another process holds logs "waiting". The last line is "done" with
 // the exit status 0 when every round showed the programmer's serial.
 // ZORVA_SEARCH_LOCK_NAME, when set, names another lock: the control case in which
 // two drivers do not keep each other out. ZORVA_SEARCH_WINDOW_MS widens each search.
 #include "Processes.h"
 
 #include "bridge/BridgeLibrary.h"
+#include "link/SearchWait.h"
 #include "resources/FpgaImage.h"
 #include "ui/MessageBox.h"
 #include "ui/TForm1.h"
@@ -25,6 +27,7 @@
 #include <string>
 #include <string_view>
 #include <thread>
+#include <unistd.h>
 
 namespace {
 
@@ -60,16 +63,8 @@ void LogSearchWindows(const std::string& log, bool hold) {
 }
 
 bool WaitForGo(const std::string& log) {
-    const auto deadline = std::chrono::steady_clock::now() + kGoWait;
     const std::string go = log + ".go";
-    while (std::chrono::steady_clock::now() < deadline) {
-        if (std::FILE* f = std::fopen(go.c_str(), "r")) {
-            std::fclose(f);
-            return true;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    return false;
+    return WaitForFile(go, [&go] { return access(go.c_str(), F_OK) == 0; }, kGoWait);
 }
 
 } // namespace
@@ -90,6 +85,7 @@ int main(int argc, char* argv[]) {
     if (const char* lockName = std::getenv("ZORVA_SEARCH_LOCK_NAME"))
         SetSearchLockName(lockName);
     LogSearchWindows(log, hold);
+    SetSearchWaitNotice([&log](const std::string&) { AppendLog(log, "waiting"); });
     AppendLog(log, "ready");
     if (!hold && !WaitForGo(log))
         return 3;

@@ -16,7 +16,6 @@
 #include <fstream>
 #include <map>
 #include <string>
-#include <thread>
 #include <vector>
 
 namespace {
@@ -99,15 +98,16 @@ class ReliabilityTwoTesters : public ::testing::Test {
     // True once the trace shows a status request to the device, within 20 s.
     static bool WaitUntilPolling(const std::string& trace, int device = 0) {
         const std::string request = SimTraceLineOfWrite(kStatusRequestBytes, device);
-        const auto deadline = std::chrono::steady_clock::now() + 20s;
-        while (std::chrono::steady_clock::now() < deadline) {
-            std::ifstream in(trace);
-            for (std::string line; std::getline(in, line);)
-                if (line == request)
-                    return true;
-            std::this_thread::sleep_for(10ms);
-        }
-        return false;
+        return WaitForFile(
+            trace,
+            [&] {
+                std::ifstream in(trace);
+                for (std::string line; std::getline(in, line);)
+                    if (line == request)
+                        return true;
+                return false;
+            },
+            20s);
     }
     // Sends each tester SIGTERM; each must exit cleanly with the shutdown as its last writes
     // to its device (the first of the table unless told).
@@ -171,8 +171,8 @@ TEST_F(ReliabilityTwoTesters, KilledLockHolderDoesNotBlockTheOther) {
     Go();
     const pid_t waiter = StartDriver(1);
     ASSERT_GT(waiter, 0);
-    ASSERT_TRUE(WaitForLogEvent(log_, waiter, "ready", 20s));
-    std::this_thread::sleep_for(300ms);
+    // The waiter says so once it has waited a while for the held lock.
+    ASSERT_TRUE(WaitForLogEvent(log_, waiter, "waiting", 20s));
     EXPECT_FALSE(WaitForLogEvent(log_, waiter, "begin", 0ms)) << "searched while the lock was held";
 
     const int64_t killedAt = MonotonicNs();

@@ -20,6 +20,7 @@ fail() { echo "FAIL: $*" >&2; exit 1; }
 
 cleanup() {
     [[ -n ${tester_pid:-} ]] && kill -9 "$tester_pid" 2>/dev/null || true
+    [[ -n ${holder_pid:-} ]] && "${sudo_cmd[@]}" kill -9 "$holder_pid" 2>/dev/null || true
     [[ -n ${xvfb_pid:-} ]] && kill "$xvfb_pid" 2>/dev/null || true
     "${sudo_cmd[@]}" dpkg --remove zorva-tester >/dev/null 2>&1 || true
     rm -rf "$work"
@@ -41,6 +42,55 @@ for f in /usr/bin/zorva-tester /usr/bin/zorva-cli /usr/lib/udev/rules.d/60-zorva
          /usr/share/icons/hicolor/scalable/apps/zorva-tester.svg; do
     [[ -e $f ]] || fail "$f was not installed"
 done
+
+# The device rule for the device itself, given to the user at the seat (uaccess) and to
+# plugdev; the shared search lock the postinst makes, which nobody outside plugdev can
+# open; and the rule reloaded and triggered for programmers already plugged in.
+rule=$(cat /usr/lib/udev/rules.d/60-zorva-programmer.rules)
+for part in 'SUBSYSTEM=="usb"' 'ENV{DEVTYPE}=="usb_device"' 'ATTR{idVendor}=="a600"' \
+    'ATTR{idProduct}=="a003"' 'TAG+="uaccess"' 'MODE="0660"' 'GROUP="plugdev"'; do
+    [[ $rule == *"$part"* ]] || fail "the udev rule lacks $part"
+done
+[[ -e /usr/lib/tmpfiles.d/zorva-tester.conf ]] || fail "the search lock's tmpfiles entry was not installed"
+lock=/run/zorva-tester/FTDI_TULM_SEARCH.lock
+[[ $(stat -c '%a %U %G' "$lock" 2>&1) == "660 root plugdev" ]] ||
+    fail "the shared search lock: $(stat -c '%a %U %G' "$lock" 2>&1)"
+if "${sudo_cmd[@]}" setpriv --reuid=nobody --regid=nogroup --clear-groups flock -n "$lock" true 2>/dev/null; then
+    fail "a user outside plugdev took the shared search lock"
+fi
+mkdir "$work/control" "$work/fakebin"
+dpkg-deb -e "$deb" "$work/control"
+printf '#!/bin/sh\necho "$*" >>%q\n' "$work/udevadm.log" >"$work/fakebin/udevadm"
+chmod +x "$work/fakebin/udevadm"
+"${sudo_cmd[@]}" env PATH="$work/fakebin:$PATH" sh "$work/control/postinst" configure
+[[ $(cat "$work/udevadm.log") == $'control --reload\ntrigger --action=add --subsystem-match=usb --attr-match=idVendor=a600 --attr-match=idProduct=a003' ]] ||
+    fail "the postinst did not reload and trigger the rule: $(cat "$work/udevadm.log")"
+
+# The installed zorva-cli takes that lock: while another program holds it, a search waits,
+# says what for, and ends at once on SIGTERM.
+mkfifo "$work/held" "$work/cli.err" "$work/release"
+# The holder keeps the lock until its input ends.
+"${sudo_cmd[@]}" /usr/bin/python3 -c 'import fcntl, os, sys
+fd = os.open(sys.argv[1], os.O_RDONLY)
+fcntl.flock(fd, fcntl.LOCK_EX)
+print("held", flush=True)
+sys.stdin.read()' "$lock" <"$work/release" >"$work/held" &
+holder_pid=$!
+exec 8>"$work/release"
+read -r -t 20 _ <"$work/held" || fail "the shared search lock could not be taken"
+env -u DISPLAY LD_LIBRARY_PATH="$build_dir/sim" /usr/bin/zorva-cli list >/dev/null 2>"$work/cli.err" &
+cli_pid=$!
+exec 7<"$work/cli.err"
+read -r -t 20 told <&7 || fail "zorva-cli did not say what it waits for"
+[[ $told == "zorva-cli: waiting: another program is searching for programmers (lock file $lock)" ]] ||
+    fail "zorva-cli, waiting for the search lock, said: $told"
+kill -TERM "$cli_pid"
+wait "$cli_pid" && status=0 || status=$?
+exec 7<&-
+exec 8>&-
+wait "$holder_pid" || true
+holder_pid=
+((status == 1)) || fail "zorva-cli, stopped while it waited for the search lock, exited with $status"
 
 # The command-line tool from the package, with no display, against the simulator.
 cli_out=$(env -u DISPLAY LD_LIBRARY_PATH="$build_dir/sim" /usr/bin/zorva-cli list) ||

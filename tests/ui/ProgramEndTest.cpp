@@ -1,5 +1,6 @@
 // How the program ends: the quit signals close the window through its close path, and
-// the bridge library is released only when no device is open.
+// the end closes the device after its shutdown, then releases the bridge library.
+#include "Backend.h"
 #include "Expected.h"
 #include "FormFixture.h"
 
@@ -43,24 +44,30 @@ class UiProgramEnd : public TFormFixture {
     bool boxLeftWaiting_ = false;
 };
 
-TEST_F(UiProgramEnd, LibraryStaysLoadedWhileTheDeviceIsOpen) {
+// The window's close sends the shutdown and keeps the handle; the end of the program
+// closes it, and only then lets the library go.
+TEST_F(UiProgramEnd, TheEndClosesTheDeviceAfterTheShutdownThenReleasesTheLibrary) {
     TForm1& form = CreateForm();
     form.show();
-    form.close(); // the shutdown leaves the handle open
+    const size_t mark = Mark();
+    form.close();
     ASSERT_TRUE(form.Programmer().IsOpen());
-    ReleaseBridgeLibraryAtExit(form.Programmer());
-    EXPECT_TRUE(BridgeLibraryLoaded());
-
-    form.CloseDevice();
-    ReleaseBridgeLibraryAtExit(form.Programmer());
+    CloseAtExit(form.Programmer());
+    EXPECT_FALSE(form.Programmer().IsOpen());
     EXPECT_FALSE(BridgeLibraryLoaded());
+    const std::vector<std::string> calls = CallsSince(mark);
+    ASSERT_GE(calls.size(), 4u);
+    EXPECT_EQ(std::vector<std::string>(calls.end() - 4, calls.end()),
+              (std::vector<std::string>{SimCalls().write, SimCalls().write, SimCalls().write,
+                                        SimCalls().close}))
+        << "the shutdown's three writes, then the close";
 }
 
 TEST_F(UiProgramEnd, LibraryReleasedWhenNoProgrammerWasFound) {
     zsim_clear_devices();
     TForm1& form = CreateForm();
     ASSERT_TRUE(BridgeLibraryLoaded());
-    ReleaseBridgeLibraryAtExit(form.Programmer());
+    CloseAtExit(form.Programmer());
     EXPECT_FALSE(BridgeLibraryLoaded());
 }
 

@@ -8,6 +8,7 @@
 #include "ui/SelfTestDialog.h"
 #include "ui/SupplyPlot.h"
 
+#include <QDir>
 #include <QLabel>
 #include <QMenuBar>
 #include <QProgressBar>
@@ -20,10 +21,14 @@
 
 #include <algorithm>
 #include <cmath>
+#include <csignal>
 #include <cstdio>
+#include <fstream>
 #include <functional>
 #include <string>
 #include <vector>
+
+#include <sys/resource.h>
 
 namespace {
 
@@ -305,6 +310,36 @@ TEST_F(UiSelfTestDialog, SavesTheJsonReportOnRequest) {
          at = json.find(R"j({"name":)j", at + 1))
         ++checks;
     EXPECT_EQ(checks, static_cast<size_t>(kChecks));
+}
+
+// A disk that fills up while the report is saved (here: files may grow to 1 KiB, less
+// than the report): the operator is told why, and the file keeps the last good report.
+TEST_F(UiSelfTestDialog, AFailedSaveSaysWhyAndKeepsTheLastReport) {
+    TSelfTestDialog* dialog = Run();
+    ASSERT_NE(dialog, nullptr);
+    const std::string path = PathFor("selftest.json");
+    std::ofstream(path) << "the last good report\n";
+    SetFileToWriteFunction([&](const QString&) { return QString::fromStdString(path); });
+    rlimit unlimited{};
+    getrlimit(RLIMIT_FSIZE, &unlimited);
+    const rlimit small{1024, unlimited.rlim_max};
+    const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+    setrlimit(RLIMIT_FSIZE, &small);
+    dialog->SaveButton()->click();
+    setrlimit(RLIMIT_FSIZE, &unlimited);
+    std::signal(SIGXFSZ, oldHandler);
+    EXPECT_EQ(TakeMessages(), Messages{"The report could not be saved: " + path + ": File too large"});
+    EXPECT_EQ(ReadFile(path), "the last good report\n");
+    const QStringList beside = QDir(QString::fromStdString(PathFor(""))).entryList(
+        {QStringLiteral("*selftest.json*")}, QDir::Files | QDir::Hidden);
+    EXPECT_EQ(beside, QStringList{QStringLiteral("selftest.json")}) << "no part left beside it";
+
+    // A folder that is not there.
+    const std::string nowhere = PathFor("missing/selftest.json");
+    SetFileToWriteFunction([&](const QString&) { return QString::fromStdString(nowhere); });
+    dialog->SaveButton()->click();
+    EXPECT_EQ(TakeMessages(),
+              Messages{"The report could not be saved: " + nowhere + ": No such file or directory"});
 }
 
 TEST_F(UiSelfTestDialog, NothingRunsWithoutTheOperatorsYes) {
