@@ -57,8 +57,8 @@ start_shell reader
 echo "vdd on" >&3
 read -r -t 20 _ <&4 || fail "reader gone: no reply to the first command"
 exec 4<&-
-echo "status" >&3
-echo "status" >&3
+# One write, while the shell still reads: it may be gone before a second one.
+printf 'status\nstatus\n' >&3
 rc=0
 wait "$pid" || rc=$?
 exec 3>&-
