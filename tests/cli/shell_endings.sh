@@ -32,12 +32,22 @@ start_shell() { # name
     exec 3>"$work/$1.in" 4<"$work/$1.out"
 }
 
+# A write to a shell that has ended fails (in a subshell that ignores SIGPIPE, which the
+# shell itself must not inherit) rather than killing this script.
+write_to_shell() { # lines
+    (trap '' PIPE && printf '%s' "$1" >&3) 2>/dev/null
+}
+
+send() { # name lines
+    write_to_shell "$2" || fail "$1: the shell had ended: $(cat "$work/$1.stderr")"
+}
+
 # A signal while the shell waits for input: once the reply to the first command has
 # been read from its pipe, the signal is sent.
 for signal in TERM INT HUP; do
     export ZORVA_SIM_TRACE=$work/$signal.trace
     start_shell "$signal"
-    echo "vpp on" >&3
+    send "$signal" $'vpp on\n'
     read -r -t 20 reply <&4 || fail "SIG$signal: no reply to the first command"
     kill -s "$signal" "$pid"
     rc=0
@@ -54,11 +64,11 @@ done
 # cannot be written, the session ends.
 export ZORVA_SIM_TRACE=$work/reader.trace
 start_shell reader
-echo "vdd on" >&3
+send reader $'vdd on\n'
 read -r -t 20 _ <&4 || fail "reader gone: no reply to the first command"
 exec 4<&-
-# One write, while the shell still reads: it may be gone before a second one.
-printf 'status\nstatus\n' >&3
+# The shell may end as soon as it finds the reader gone: a failed write is no failure here.
+write_to_shell $'status\nstatus\n' || true
 rc=0
 wait "$pid" || rc=$?
 exec 3>&-
