@@ -58,11 +58,11 @@ on_screen() { # frame
     read -r left top right bottom <<<"$1"
     ((left >= 0 && top >= 0 && right <= 800 && bottom <= 600))
 }
-# Waits (a hang guard of 20 s) for a window named so whose frame is wholly on the screen;
+# Waits (a hang guard of 60 s: a loaded machine starts Qt slowly) for a window named so whose frame is wholly on the screen;
 # prints its id. Fails with where its frame is.
 window_on_screen() { # name-pattern
     local id frame=
-    for _ in $(seq 200); do
+    for _ in $(seq 600); do
         for id in $(xdotool search --onlyvisible --name "$1" 2>/dev/null || true); do
             if frame=$(frame_of "$id") && on_screen "$frame"; then
                 echo "$id"
