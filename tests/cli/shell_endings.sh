@@ -57,8 +57,9 @@ start_shell reader
 echo "vdd on" >&3
 read -r -t 20 _ <&4 || fail "reader gone: no reply to the first command"
 exec 4<&-
-# One write, while the shell still reads: it may be gone before a second one.
-printf 'status\nstatus\n' >&3
+# Bash's printf writes line by line, and the shell may be gone after the first line: a
+# refused second write is no failure of the test.
+(trap '' PIPE; printf 'status\nstatus\n' >&3) 2>/dev/null || true
 rc=0
 wait "$pid" || rc=$?
 exec 3>&-
