@@ -63,23 +63,21 @@ int TCliBench::Open(const TCliOptions& options) {
     }
     imageCrc32_ = choice.image->crc32;
     imageSource_ = choice.image->source;
-    const TOpenStatus status =
-        bench_.Open(choice.image->bytes, options.serial.value_or(kAnySerial),
-                    DescribeFpgaImage(*choice.image), Why(""));
+    const TOpenStatus status = bench_.Open(choice.image->bytes, options.serial.value_or(kAnySerial),
+                                           DescribeFpgaImage(*choice.image), Why(""));
     if (status == TOpenStatus::Opened && bench_.IsOpen() && !QuitSignalCame())
         return kExitOk;
     // A programmer brought up as a quit came gets the shutdown; one that did not come up,
     // nothing.
-    const std::string why = QuitSignalCame()
-                                ? std::string(QuitSignalThatCame())
-                                : OpenFailureText(status == TOpenStatus::Opened
-                                                      ? TOpenStatus::NotFound
-                                                      : status);
+    const std::string why =
+        QuitSignalCame()
+            ? std::string(QuitSignalThatCame())
+            : OpenFailureText(status == TOpenStatus::Opened ? TOpenStatus::NotFound : status);
     if (status == TOpenStatus::Opened)
         ShutDown(why);
     bench_.Close(Why(why));
     if (QuitSignalCame()) {
-        message_ = std::string("interrupted by ") + QuitSignalThatCame();
+        message_ = InterruptedText();
         return kExitFailed;
     }
     message_ = OpenFailureText(status == TOpenStatus::Opened ? TOpenStatus::NotFound : status);

@@ -11,7 +11,7 @@ int RunList(const TCliOptions& options) {
     const TProgrammerListing listing = ListProgrammers();
     // A quit during the search lock's wait: nothing was listed.
     if (QuitSignalCame()) {
-        Tell(std::string("interrupted by ") + QuitSignalThatCame());
+        Tell(InterruptedText());
         return kExitFailed;
     }
     std::vector<TListedProgrammer> programmers;

@@ -10,12 +10,10 @@
 
 TSelfTestOutcome RunSelfTestOnBench(TCliBench& held, const TQuitSignalPipe& signals) {
     TBench& bench = held.Bench();
-    const TSelfTestContext context{TesterVersion(),
-                                   TProgrammer::BackendName(),
-                                   bench.SerialText(),
-                                   held.ImageCrc32(),
-                                   held.ImageSource(),
-                                   LocalIsoTimestamp(std::chrono::system_clock::now())};
+    const TSelfTestContext context{
+        TesterVersion(),    TProgrammer::BackendName(),
+        bench.SerialText(), held.ImageCrc32(),
+        held.ImageSource(), LocalIsoTimestamp(std::chrono::system_clock::now())};
     TSelfTestHooks hooks;
     hooks.cancel = &signals.Raised();
     hooks.wait = [&signals](uint32_t ms) { return signals.Sleep(ms); };

@@ -1,5 +1,6 @@
 #include "cli/ShellLines.h"
 
+#include "cli/Output.h"
 #include "cli/SelfTestRun.h"
 #include "link/OperatorTexts.h"
 #include "link/ReadingRecord.h"
@@ -106,7 +107,7 @@ void TShellLines::Execute(const TShellCommand& c) {
         return;
     case TKind::Wait:
         if (!wait_(c.waitMs)) {
-            Fail(std::string("interrupted by ") + signals_.Name());
+            Fail(InterruptedText());
             return;
         }
         Reply({{"ok", true}, {"waited_ms", c.waitMs}});
@@ -133,7 +134,7 @@ void TShellLines::Status() {
     case TStatusRead::TResult::Reply:
         break;
     case TStatusRead::TResult::Interrupted:
-        Fail(std::string("interrupted by ") + signals_.Name());
+        Fail(InterruptedText());
         return;
     case TStatusRead::TResult::TimedOut:
         Fail(NoStatusReplyText());
@@ -141,8 +142,7 @@ void TShellLines::Status() {
     case TStatusRead::TResult::NotOpen:
         // No programmer, or none to talk to after a quit: say which.
         if (!cli_.LinkLost())
-            Fail(signals_.HasFired() ? std::string("interrupted by ") + signals_.Name()
-                                     : std::string(kNotOpenedText));
+            Fail(signals_.HasFired() ? InterruptedText() : std::string(kNotOpenedText));
         return;
     case TStatusRead::TResult::Failed:
         return; // the link is lost: Handle reports it

@@ -5,7 +5,7 @@
 #include "resources/FpgaImageSource.h"
 
 int PrintVersion(const TCliOptions& options) {
-    WriteLine(VersionText("zorva-cli",
-                          FpgaImageChoiceWords(ChooseFpgaImage({options.fpgaImage, {"/usr/share"}}))));
+    WriteLine(VersionText(
+        "zorva-cli", FpgaImageChoiceWords(ChooseFpgaImage({options.fpgaImage, {"/usr/share"}}))));
     return kExitOk;
 }

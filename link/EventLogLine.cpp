@@ -5,8 +5,7 @@
 
 std::string EventLogLine(std::chrono::system_clock::time_point time, const std::string& serial,
                          const std::string& text) {
-    return LocalIsoTimestamp(time) + "  " + (serial.empty() ? kNoProgrammer : serial) + "  " +
-           text;
+    return LocalIsoTimestamp(time) + "  " + (serial.empty() ? kNoProgrammer : serial) + "  " + text;
 }
 
 std::optional<std::string> BenchEventLogLine(const TBenchEvent& event) {

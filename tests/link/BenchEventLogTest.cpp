@@ -36,7 +36,8 @@ class TFixedZone {
 class TScratchFolder {
   public:
     TScratchFolder() {
-        std::string pattern = (std::filesystem::temp_directory_path() / "zorva-log-XXXXXX").string();
+        std::string pattern =
+            (std::filesystem::temp_directory_path() / "zorva-log-XXXXXX").string();
         path_ = mkdtemp(pattern.data()) ? pattern : std::string();
     }
     ~TScratchFolder() {
@@ -84,9 +85,8 @@ TEST(EventLogLine, EveryEventButAReadingIsALine) {
     EXPECT_EQ(BenchEventLogLine(event), std::nullopt);
     event.kind = TBenchEventKind::Fault;
     event.text = "fault report 0x86: VDD overcurrent, VPP overcurrent";
-    EXPECT_EQ(BenchEventLogLine(event),
-              "2025-12-15T12:50:39.123+02:00  A6041234  "
-              "fault report 0x86: VDD overcurrent, VPP overcurrent");
+    EXPECT_EQ(BenchEventLogLine(event), "2025-12-15T12:50:39.123+02:00  A6041234  "
+                                        "fault report 0x86: VDD overcurrent, VPP overcurrent");
 }
 
 // No programmer open: the level is told as the command is tried, then the failure; a
@@ -100,8 +100,8 @@ TEST(BenchEventLog, FollowsTheBenchIntoTheFile) {
     TBench bench;
     bench.SetClock([] { return kWhen; });
     {
-        const TBenchEventLog log(bench, path,
-                                 [&notices](const std::string& words) { notices.push_back(words); });
+        const TBenchEventLog log(
+            bench, path, [&notices](const std::string& words) { notices.push_back(words); });
         bench.SetSupplyLevel(TSupply::Vdd, 3300);
         bench.SetSupplyLevel(TSupply::Vdd, 9000);
     }
@@ -124,7 +124,8 @@ TEST(BenchEventLog, AFileThatCannotBeWrittenIsToldOnce) {
     bench.SetLed(1);
     bench.SetLed(2);
     ASSERT_EQ(notices.size(), 1u);
-    EXPECT_EQ(notices[0].rfind("the event log file cannot be written (/dev/full", 0), 0u) << notices[0];
+    EXPECT_EQ(notices[0].rfind("the event log file cannot be written (/dev/full", 0), 0u)
+        << notices[0];
 }
 
 } // namespace
