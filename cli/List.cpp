@@ -3,6 +3,7 @@
 #include "cli/Commands.h"
 #include "cli/Output.h"
 #include "link/Json.h"
+#include "link/OperatorTexts.h"
 #include "link/ProgrammerList.h"
 #include "link/QuitSignals.h"
 
@@ -10,7 +11,7 @@ int RunList(const TCliOptions& options) {
     const TProgrammerListing listing = ListProgrammers();
     // A quit during the search lock's wait: nothing was listed.
     if (QuitSignalCame()) {
-        Tell(std::string("interrupted by ") + QuitSignalThatCame());
+        Tell(InterruptedText());
         return kExitFailed;
     }
     std::vector<TListedProgrammer> programmers;
@@ -30,11 +31,11 @@ int RunList(const TCliOptions& options) {
                       (programmer.busy ? "  busy (another program holds it)" : ""));
     }
     if (!listing.libraryLoaded) {
-        Tell("Cannot load ftd2xx.dll library");
+        Tell(OpenFailureText(TOpenStatus::NoLibrary));
         return kExitNoProgrammer;
     }
     if (programmers.empty()) {
-        Tell("OpenDevice: Open failed");
+        Tell(OpenFailureText(TOpenStatus::NotFound));
         return kExitNoProgrammer;
     }
     return kExitOk;

@@ -3,7 +3,8 @@
 // reader of the output goes away. Fault reports get the window's answer.
 #include "cli/Commands.h"
 #include "cli/Output.h"
-#include "cli/Session.h"
+#include "cli/CliBench.h"
+#include "link/OperatorTexts.h"
 #include "link/QuitSignals.h"
 #include "link/ReadingRecord.h"
 #include "link/StatusRead.h"
@@ -27,24 +28,34 @@ std::string Row(TMonitorFormat format, const TReading& reading) {
     return ReadingTableRow(reading);
 }
 
-bool SwitchOn(TCliSession& session, TSupply supply, int32_t millivolts) {
-    TBenchSettings& settings = session.Settings();
-    (supply == TSupply::Vdd ? settings.vddMillivolts : settings.vppMillivolts) = millivolts;
-    SwitchSupplyAs(session.Programmer(), settings, supply, true);
-    return !session.LinkLost();
+bool SwitchOn(TCliBench& held, TSupply supply, int32_t millivolts) {
+    held.Bench().SwitchSupplyOn(supply, millivolts);
+    return !held.LinkLost();
+}
+
+// Why the monitor stopped, for the event log and, when the programmer failed, for the
+// operator.
+struct TMonitorEnd {
+    std::string why;
+    bool failed = false;
+};
+
+TMonitorEnd Failure(std::string message) {
+    return {std::move(message), true};
 }
 
 // The readings until the duration ends, a signal comes, the reader goes away or the
-// output fails; why it ended when that is a failure of the programmer.
-std::string Monitor(TCliSession& session, const TCliOptions& options,
-                    const TQuitSignalPipe& signals) {
-    if ((options.vddMillivolts && !SwitchOn(session, TSupply::Vdd, *options.vddMillivolts)) ||
-        (options.vppMillivolts && !SwitchOn(session, TSupply::Vpp, *options.vppMillivolts)))
-        return signals.HasFired() ? std::string() : session.Message();
+// output fails.
+TMonitorEnd Monitor(TCliBench& held, const TCliOptions& options, const TQuitSignalPipe& signals) {
+    const TMonitorEnd signalled{signals.Name(), false};
+    const TMonitorEnd readerGone{"its output went away", false};
+    if ((options.vddMillivolts && !SwitchOn(held, TSupply::Vdd, *options.vddMillivolts)) ||
+        (options.vppMillivolts && !SwitchOn(held, TSupply::Vpp, *options.vppMillivolts)))
+        return signals.HasFired() ? signalled : Failure(held.Message());
     if (options.format == TMonitorFormat::Csv && !WriteLine(ReadingCsvHeader()))
-        return {};
+        return readerGone;
     if (options.format == TMonitorFormat::Table && !WriteLine(ReadingTableHeader()))
-        return {};
+        return readerGone;
 
     const auto interval = std::chrono::milliseconds(options.intervalMs);
     const TSteady::time_point start = TSteady::now();
@@ -55,46 +66,42 @@ std::string Monitor(TCliSession& session, const TCliOptions& options,
             : TSteady::time_point::max();
     const TWaitFunction wait = [&signals](uint32_t ms) { return signals.Sleep(ms); };
     for (TSteady::time_point next = start; TSteady::now() < end && !signals.HasFired();) {
-        const TStatusRead read = ReadStatus(session.Programmer(), wait);
+        // A fault report is answered inside: the supplies off as it asks, then cleared.
+        const TStatusRead read = held.Bench().ReadStatus(wait);
         if (signals.HasFired() || read.result == TStatusRead::TResult::Interrupted)
-            return {};
+            return signalled;
         if (read.result == TStatusRead::TResult::TimedOut)
-            return "no status reply within " + std::to_string(kStatusReadDeadlineMs) + " ms";
-        if (read.result != TStatusRead::TResult::Reply)
-            return session.Message();
-        const TReading reading =
-            MakeReading(read.reply, session.Programmer().Calibration(), session.SerialText(),
-                        LocalIsoTimestamp(std::chrono::system_clock::now()));
-        if (read.reply.isFaultReport)
-            ReactToFaultReport(session.Programmer(), session.Settings(), read.reply.faultCode);
-        if (!WriteLine(Row(options.format, reading)))
-            return {};
-        if (session.LinkLost())
-            return session.Message();
+            return Failure(NoStatusReplyText());
+        if (read.result != TStatusRead::TResult::Reply || !held.Bench().LastReading())
+            return Failure(held.Message());
+        if (!WriteLine(Row(options.format, *held.Bench().LastReading())))
+            return OutputFailure().empty() ? readerGone : TMonitorEnd{OutputFailure(), false};
+        if (held.LinkLost())
+            return Failure(held.Message());
         // A late reading does not make the next ones come faster.
         next = std::max(next + interval, TSteady::now());
         const auto until = std::min(next, end);
         const auto left = std::chrono::ceil<std::chrono::milliseconds>(until - TSteady::now());
         if (left.count() > 0 && !signals.Sleep(static_cast<uint32_t>(left.count())))
-            return {};
+            return signalled;
     }
-    return {};
+    return signals.HasFired() ? signalled : TMonitorEnd{"its duration ended", false};
 }
 
 } // namespace
 
 int RunMonitor(const TCliOptions& options, const TQuitSignalPipe& signals) {
-    TCliSession session;
-    if (const int code = session.OpenOrTell(options); code != kExitOk)
+    TCliBench held("zorva-cli monitor");
+    if (const int code = held.OpenOrTell(options); code != kExitOk)
         return code;
-    const std::string message = Monitor(session, options, signals);
+    const TMonitorEnd end = Monitor(held, options, signals);
     // The shutdown first: a message must not keep the programmer powered.
-    session.ShutDown();
-    if (!message.empty())
-        Tell(message);
+    held.ShutDown(end.why);
+    if (end.failed)
+        Tell(end.why);
     if (!OutputFailure().empty()) {
         Tell(OutputFailure());
         return kExitOutput;
     }
-    return message.empty() ? kExitOk : kExitFailed;
+    return end.failed ? kExitFailed : kExitOk;
 }

@@ -2,6 +2,7 @@
 
 #include "link/BenchRules.h"
 #include "link/LevelText.h"
+#include "link/OperatorTexts.h"
 #include "link/ProgrammerList.h"
 
 #include <algorithm>
@@ -9,10 +10,6 @@
 #include <climits>
 #include <cmath>
 #include <map>
-
-const char* const kSelfTestNeedsConfirmation =
-    "the self-test switches both supplies up to 5.5 V and 20 V and drives every pin: make sure "
-    "nothing is connected to the target socket, then confirm with --yes";
 
 namespace {
 
@@ -178,7 +175,7 @@ struct TParser {
         if (!o.help && !o.version && o.command == TCliCommand::None)
             Fail("no command given (commands: list, monitor, shell, selftest)");
         else if (!o.help && o.command == TCliCommand::SelfTest && !o.confirmed)
-            Fail(kSelfTestNeedsConfirmation);
+            Fail(SelfTestNeedsConfirmation("--yes"));
         return parsed;
     }
 };

@@ -43,6 +43,3 @@ struct TParsedOptions {
 
 TParsedOptions ParseOptions(const std::vector<std::string>& arguments);
 std::string UsageText();
-
-// Why the self-test needs --yes, shared by the command line and the shell.
-extern const char* const kSelfTestNeedsConfirmation;

@@ -62,6 +62,10 @@ const std::string& OutputFailure() {
     return gFailure;
 }
 
+std::string InterruptedText() {
+    return std::string("interrupted by ") + QuitSignalThatCame();
+}
+
 void Tell(std::string_view line) {
     int error = 0;
     (void)WriteAll(STDERR_FILENO, "zorva-cli: " + std::string(line) + "\n", error);

@@ -14,3 +14,5 @@ bool WriteLine(std::string_view line);
 const std::string& OutputFailure();
 // To standard error, for people.
 void Tell(std::string_view line);
+// "interrupted by SIGTERM": a quit signal ended the command.
+std::string InterruptedText();

@@ -2,6 +2,7 @@
 #include "cli/Commands.h"
 #include "cli/Output.h"
 #include "cli/SelfTestRun.h"
+#include "link/OperatorTexts.h"
 #include "link/SelfTestReport.h"
 
 #include <string>
@@ -15,11 +16,11 @@ std::string WithoutLastNewline(std::string text) {
 } // namespace
 
 int RunSelfTestCommand(const TCliOptions& options, const TQuitSignalPipe& signals) {
-    TCliSession session;
-    if (const int code = session.OpenOrTell(options); code != kExitOk)
+    TCliBench held("zorva-cli selftest");
+    if (const int code = held.OpenOrTell(options); code != kExitOk)
         return code;
-    const TSelfTestOutcome outcome = RunSelfTestInSession(session, signals);
-    session.ShutDown();
+    const TSelfTestOutcome outcome = RunSelfTestOnBench(held, signals);
+    held.ShutDown(signals.HasFired() ? std::string(signals.Name()) : SelfTestSummary(outcome.result));
     int code = outcome.result.Passed() ? kExitOk : kExitFailed;
     if (!options.reportFile.empty()) {
         if (const std::string why = SaveSelfTestReport(options.reportFile, JsonText(outcome.report));
@@ -32,8 +33,8 @@ int RunSelfTestCommand(const TCliOptions& options, const TQuitSignalPipe& signal
         WriteLine(JsonText(outcome.report));
     else
         WriteLine(WithoutLastNewline(SelfTestTable(outcome.result)));
-    if (session.LinkLost())
-        Tell(session.Message());
+    if (held.LinkLost())
+        Tell(held.Message());
     if (outcome.result.cancelled)
         Tell(std::string("self-test cancelled by ") + signals.Name());
     if (!OutputFailure().empty()) {

@@ -1,22 +1,19 @@
 #include "cli/SelfTestRun.h"
 
 #include "cli/Output.h"
+#include "link/OperatorTexts.h"
 #include "link/ReadingRecord.h"
 #include "link/SelfTestReport.h"
 
 #include <chrono>
+#include <string>
 
-const char* TesterVersion() {
-    return ZORVA_VERSION;
-}
-
-TSelfTestOutcome RunSelfTestInSession(TCliSession& session, const TQuitSignalPipe& signals) {
-    const TSelfTestContext context{TesterVersion(),
-                                   TProgrammer::BackendName(),
-                                   session.SerialText(),
-                                   session.ImageCrc32(),
-                                   session.ImageSource(),
-                                   LocalIsoTimestamp(std::chrono::system_clock::now())};
+TSelfTestOutcome RunSelfTestOnBench(TCliBench& held, const TQuitSignalPipe& signals) {
+    TBench& bench = held.Bench();
+    const TSelfTestContext context{
+        TesterVersion(),    TProgrammer::BackendName(),
+        bench.SerialText(), held.ImageCrc32(),
+        held.ImageSource(), LocalIsoTimestamp(std::chrono::system_clock::now())};
     TSelfTestHooks hooks;
     hooks.cancel = &signals.Raised();
     hooks.wait = [&signals](uint32_t ms) { return signals.Sleep(ms); };
@@ -24,9 +21,7 @@ TSelfTestOutcome RunSelfTestInSession(TCliSession& session, const TQuitSignalPip
         Tell("selftest " + std::to_string(step) + "/" + std::to_string(steps) + ": " + what);
     };
     TSelfTestOutcome outcome;
-    outcome.result = RunSelfTest(session.Programmer(), session.Settings(), hooks);
-    // The self-test ends with the reset word, which puts the LED out too.
-    session.SetLed(0);
+    outcome.result = RunSelfTest(bench, hooks);
     outcome.report = SelfTestReportJson(outcome.result, context);
     return outcome;
 }

@@ -4,7 +4,7 @@
 // and only then the replies a quit signal held back.
 #include "cli/Commands.h"
 #include "cli/Output.h"
-#include "cli/Session.h"
+#include "cli/CliBench.h"
 #include "cli/ShellLines.h"
 #include "link/QuitSignals.h"
 
@@ -38,15 +38,15 @@ void ReadInput(TShellLines& shell, const TQuitSignalPipe& signals) {
 } // namespace
 
 int RunShell(const TCliOptions& options, const TQuitSignalPipe& signals) {
-    TCliSession session;
-    if (const int code = session.OpenOrTell(options); code != kExitOk) {
-        WriteLine(ShellErrorReply(session.Message()));
+    TCliBench held("zorva-cli shell");
+    if (const int code = held.OpenOrTell(options); code != kExitOk) {
+        WriteLine(ShellErrorReply(held.Message()));
         return code;
     }
-    TShellLines shell(session, signals, [](const std::string& line) { return WriteLine(line); },
+    TShellLines shell(held, signals, [](const std::string& line) { return WriteLine(line); },
                       [&signals](uint32_t ms) { return signals.Sleep(ms); });
     ReadInput(shell, signals);
-    session.ShutDown();
+    held.ShutDown(signals.HasFired() ? std::string(signals.Name()) : shell.EndWords());
     shell.WriteHeldReplies();
     if (!OutputFailure().empty()) {
         Tell(OutputFailure());

@@ -2,6 +2,7 @@
 
 #include "link/BenchRules.h"
 #include "link/LevelText.h"
+#include "link/OperatorTexts.h"
 
 #include <array>
 #include <charconv>
@@ -82,52 +83,56 @@ TShellLine PinError(std::string_view word) {
     return Error("unknown pin '" + std::string(word) + "' (pins: D C I L P R S T)");
 }
 
-struct TNamedCode {
-    const char* name;
-    uint8_t code;
-};
+using TChoiceNames = std::array<TChoiceName, 3>;
+
+// "z|0|1", "none down up": a setting's words as a command takes them.
+std::string ChoiceWords(const TChoiceNames& names, const char* between) {
+    std::string words;
+    for (const TChoiceName& name : names)
+        words += (words.empty() ? "" : between) + std::string(name.word);
+    return words;
+}
+
+// "pin D|C|I|L|P|R|S|T z|0|1"
+std::string PinCommandWords(const char* verb, const TChoiceNames& names) {
+    return std::string(verb) + " D|C|I|L|P|R|S|T " + ChoiceWords(names, "|");
+}
+
+std::string LedCommandWords() {
+    return "led " + ChoiceWords(kLedNames, "|");
+}
 
 // "pin X LEVEL" and "pull X PULL": a pin, then one of three words.
 TShellLine PinSetting(const std::vector<std::string_view>& words, TShellCommand::TKind kind,
-                      const std::array<TNamedCode, 3>& names, const char* what) {
-    const std::string verb = kind == TShellCommand::TKind::Pin ? "pin" : "pull";
-    const std::string choices =
-        std::string(names[0].name) + " " + names[1].name + " " + names[2].name;
+                      const TChoiceNames& names, const char* what) {
+    const char* verb = kind == TShellCommand::TKind::Pin ? "pin" : "pull";
     if (words.size() != 3)
-        return Error("usage: " + verb + " D|C|I|L|P|R|S|T " + names[0].name + "|" +
-                     names[1].name + "|" + names[2].name);
+        return Error("usage: " + PinCommandWords(verb, names));
     const std::optional<int> pin = Pin(words[1]);
     if (!pin)
         return PinError(words[1]);
-    const std::string word = Lower(words[2]);
-    for (const TNamedCode& named : names) {
-        if (word != named.name)
-            continue;
-        TShellCommand command;
-        command.kind = kind;
-        command.pin = *pin;
-        (kind == TShellCommand::TKind::Pin ? command.drive : command.pull) = named.code;
-        return Command(command);
-    }
-    return Error("unknown " + std::string(what) + " '" + std::string(words[2]) + "' (" + what +
-                 "s: " + choices + ")");
+    const std::optional<uint8_t> code = ChoiceByWord(names, words[2]);
+    if (!code)
+        return Error("unknown " + std::string(what) + " '" + std::string(words[2]) + "' (" +
+                     what + "s: " + ChoiceWords(names, " ") + ")");
+    TShellCommand command;
+    command.kind = kind;
+    command.pin = *pin;
+    (kind == TShellCommand::TKind::Pin ? command.drive : command.pull) = *code;
+    return Command(command);
 }
 
 TShellLine Led(const std::vector<std::string_view>& words) {
-    const std::string usage = "usage: led none|yellow|red";
     if (words.size() != 2)
-        return Error(usage);
-    const std::string colour = Lower(words[1]);
+        return Error("usage: " + LedCommandWords());
+    // "off" for the LED that is out, as people say it.
+    const std::optional<uint8_t> colour =
+        Lower(words[1]) == "off" ? std::optional<uint8_t>(0) : ChoiceByWord(kLedNames, words[1]);
+    if (!colour)
+        return Error("unknown colour '" + std::string(words[1]) + "' (" + LedCommandWords() + ")");
     TShellCommand command;
     command.kind = TShellCommand::TKind::Led;
-    if (colour == "none" || colour == "off")
-        command.led = 0;
-    else if (colour == "yellow")
-        command.led = 1;
-    else if (colour == "red")
-        command.led = 2;
-    else
-        return Error("unknown colour '" + std::string(words[1]) + "' (" + usage.substr(7) + ")");
+    command.led = *colour;
     return Command(command);
 }
 
@@ -179,11 +184,9 @@ TShellLine ParseShellLine(std::string_view line) {
     if (verb == "vpp")
         return Supply(TSupply::Vpp, words);
     if (verb == "pin")
-        return PinSetting(words, TKind::Pin, {{{"z", kDriveZ}, {"0", kDriveLow}, {"1", kDriveHigh}}},
-                          "level");
+        return PinSetting(words, TKind::Pin, kPinLevelNames, "level");
     if (verb == "pull")
-        return PinSetting(words, TKind::Pull,
-                          {{{"none", kPullNone}, {"down", kPullDown}, {"up", kPullUp}}}, "pull");
+        return PinSetting(words, TKind::Pull, kPullNames, "pull");
     if (verb == "led")
         return Led(words);
     if (verb == "wait")
@@ -208,7 +211,7 @@ TShellLine ParseShellLine(std::string_view line) {
 }
 
 std::string ShellHelpText() {
-    return "vdd on|off|MV; vpp on|off|MV; pin D|C|I|L|P|R|S|T z|0|1; "
-           "pull D|C|I|L|P|R|S|T none|down|up; led none|yellow|red; status; wait N[ms|s]; "
-           "selftest --yes; help; quit";
+    return "vdd on|off|MV; vpp on|off|MV; " + PinCommandWords("pin", kPinLevelNames) + "; " +
+           PinCommandWords("pull", kPullNames) + "; " + LedCommandWords() +
+           "; status; wait N[ms|s]; selftest --yes; help; quit";
 }

@@ -1,35 +1,24 @@
 #include "cli/ShellLines.h"
 
+#include "cli/Output.h"
 #include "cli/SelfTestRun.h"
+#include "link/OperatorTexts.h"
 #include "link/ReadingRecord.h"
-
-#include <chrono>
 
 namespace {
 
 // A line this long with no end is not a command; what came is dropped up to its end.
 constexpr size_t kInputBufferLimit = 64 * 1024;
 
-const char* LevelName(uint8_t drive) {
-    return drive == kDriveHigh ? "1" : drive == kDriveLow ? "0" : "z";
-}
-
-const char* PullName(uint8_t pull) {
-    return pull == kPullUp ? "up" : pull == kPullDown ? "down" : "none";
-}
-
-const char* LedName(int led) {
-    return led == 2 ? "red" : led == 1 ? "yellow" : "none";
-}
-
-TJson SettingsJson(const TCliSession& session, const TBenchSettings& s) {
+TJson SettingsJson(const TBenchState& state) {
+    const TBenchSettings& s = state.settings;
     TJson pins = TJson::object();
     for (int pin = 0; pin < kPinCount; ++pin)
-        pins[std::string(1, kPinLetters[pin])] = {{"level", LevelName(s.pins[pin].drive)},
-                                                  {"pull", PullName(s.pins[pin].pull)}};
+        pins[std::string(1, kPinLetters[pin])] = {{"level", PinLevelName(s.pins[pin].drive).word},
+                                                  {"pull", PullName(s.pins[pin].pull).word}};
     return {{"vdd", {{"on", s.vddOn}, {"mv", s.vddMillivolts}}},
             {"vpp", {{"on", s.vppOn}, {"mv", s.vppMillivolts}}},
-            {"led", LedName(session.Led())},
+            {"led", LedName(state.led).word},
             {"pins", std::move(pins)}};
 }
 
@@ -43,16 +32,24 @@ std::string ShellErrorReply(const std::string& error) {
     return JsonText(ErrorJson(error));
 }
 
-TShellLines::TShellLines(TCliSession& session, const TQuitSignalPipe& signals, TReplyWriter write,
+TShellLines::TShellLines(TCliBench& held, const TQuitSignalPipe& signals, TReplyWriter write,
                          TWaitFunction wait)
-    : session_(session), signals_(signals), write_(std::move(write)), wait_(std::move(wait)) {}
+    : cli_(held), bench_(held.Bench()), signals_(signals), write_(std::move(write)),
+      wait_(std::move(wait)) {}
+
+void TShellLines::End(std::string words) {
+    if (ended_)
+        return;
+    ended_ = true;
+    endWords_ = std::move(words);
+}
 
 void TShellLines::Reply(const TJson& json) {
     const std::string line = JsonText(json);
     if (signals_.HasFired())
         held_.push_back(line);
     else if (!write_(line))
-        ended_ = true; // nobody reads the replies any more
+        End("its output went away"); // nobody reads the replies any more
 }
 
 void TShellLines::Fail(const std::string& error) {
@@ -61,7 +58,7 @@ void TShellLines::Fail(const std::string& error) {
 }
 
 void TShellLines::ReplySettings() {
-    Reply({{"ok", true}, {"settings", SettingsJson(session_, session_.Settings())}});
+    Reply({{"ok", true}, {"settings", SettingsJson(bench_.State())}});
 }
 
 void TShellLines::WriteHeldReplies() {
@@ -80,44 +77,37 @@ void TShellLines::Handle(const std::string& line) {
         return;
     }
     Execute(*parsed.command);
-    if (session_.LinkLost() && !ended_) {
+    if (cli_.LinkLost() && !ended_) {
         // The programmer has been closed; nothing more can reach it.
-        Fail(session_.Message());
-        ended_ = true;
+        Fail(cli_.Message());
+        End(cli_.Message());
     }
 }
 
 void TShellLines::Execute(const TShellCommand& c) {
     using TKind = TShellCommand::TKind;
-    TProgrammer& programmer = session_.Programmer();
-    TBenchSettings& settings = session_.Settings();
-    const auto pair = static_cast<TPinPair>(c.pin / 2);
     switch (c.kind) {
     case TKind::SupplyLevel:
-        (c.supply == TSupply::Vdd ? settings.vddMillivolts : settings.vppMillivolts) = c.millivolts;
-        ApplySupplyLevel(programmer, settings, c.supply);
+        bench_.SetSupplyLevel(c.supply, c.millivolts);
         break;
     case TKind::SupplySwitch:
-        SwitchSupplyAs(programmer, settings, c.supply, c.on);
+        bench_.SwitchSupply(c.supply, c.on);
         break;
     case TKind::Pin:
-        settings.pins[c.pin].drive = c.drive;
-        ApplyPairLevels(programmer, settings, pair);
+        bench_.SetPinLevel(c.pin, c.drive);
         break;
     case TKind::Pull:
-        settings.pins[c.pin].pull = c.pull;
-        ApplyPairPulls(programmer, settings, pair);
+        bench_.SetPinPull(c.pin, c.pull);
         break;
     case TKind::Led:
-        programmer.SetLed(c.led);
-        session_.SetLed(c.led);
+        bench_.SetLed(c.led);
         break;
     case TKind::Status:
         Status();
         return;
     case TKind::Wait:
         if (!wait_(c.waitMs)) {
-            Fail(std::string("interrupted by ") + signals_.Name());
+            Fail(InterruptedText());
             return;
         }
         Reply({{"ok", true}, {"waited_ms", c.waitMs}});
@@ -130,64 +120,53 @@ void TShellLines::Execute(const TShellCommand& c) {
         return;
     case TKind::Quit:
         Reply({{"ok", true}, {"bye", true}});
-        ended_ = true;
+        End("quit");
         return;
     }
-    if (!session_.LinkLost())
+    if (!cli_.LinkLost())
         ReplySettings();
 }
 
 void TShellLines::Status() {
-    const TStatusRead read = ReadStatus(session_.Programmer(), wait_);
+    // A fault report is answered inside: the supplies off as it asks, then cleared.
+    const TStatusRead read = bench_.ReadStatus(wait_);
     switch (read.result) {
     case TStatusRead::TResult::Reply:
         break;
     case TStatusRead::TResult::Interrupted:
-        Fail(std::string("interrupted by ") + signals_.Name());
+        Fail(InterruptedText());
         return;
     case TStatusRead::TResult::TimedOut:
-        Fail("no status reply within " + std::to_string(kStatusReadDeadlineMs) + " ms");
+        Fail(NoStatusReplyText());
         return;
     case TStatusRead::TResult::NotOpen:
         // No programmer, or none to talk to after a quit: say which.
-        if (!session_.LinkLost())
-            Fail(signals_.HasFired() ? std::string("interrupted by ") + signals_.Name()
-                                     : std::string("Programmer not opened (configured)!"));
+        if (!cli_.LinkLost())
+            Fail(signals_.HasFired() ? InterruptedText() : std::string(kNotOpenedText));
         return;
     case TStatusRead::TResult::Failed:
         return; // the link is lost: Handle reports it
     }
-    const TReading reading =
-        MakeReading(read.reply, session_.Programmer().Calibration(), session_.SerialText(),
-                    LocalIsoTimestamp(std::chrono::system_clock::now()));
-    TJson reply{{"ok", true}, {"reading", ReadingJsonObject(reading)}};
-    if (read.reply.isFaultReport) {
-        // The rules may have switched supplies off: the reply shows where they stand.
-        ReactToFaultReport(session_.Programmer(), session_.Settings(), read.reply.faultCode);
-        reply["settings"] = SettingsJson(session_, session_.Settings());
-    }
-    if (!session_.LinkLost())
+    TJson reply{{"ok", true}, {"reading", ReadingJsonObject(*bench_.LastReading())}};
+    // The rules may have switched supplies off: the reply shows where they stand.
+    if (read.reply.isFaultReport)
+        reply["settings"] = SettingsJson(bench_.State());
+    if (!cli_.LinkLost())
         Reply(reply);
 }
 
 void TShellLines::SelfTest(bool confirmed) {
     if (!confirmed) {
-        Fail(std::string(kSelfTestNeedsConfirmation) + " ('selftest --yes')");
+        Fail(SelfTestNeedsConfirmation("'selftest --yes'"));
         return;
     }
-    const TSelfTestOutcome outcome = RunSelfTestInSession(session_, signals_);
-    if (session_.LinkLost())
+    const TSelfTestOutcome outcome = RunSelfTestOnBench(cli_, signals_);
+    if (cli_.LinkLost())
         return;
     TJson reply{{"ok", outcome.result.Passed()}};
     if (!outcome.result.Passed()) {
         failed_ = true;
-        std::string failed;
-        for (const std::string& name : outcome.result.FailedChecks())
-            failed += (failed.empty() ? "" : ", ") + name;
-        const std::string why = !outcome.result.stopReason.empty()
-                                    ? outcome.result.stopReason
-                                    : "failed checks: " + failed;
-        reply["error"] = "self-test failed: " + why;
+        reply["error"] = SelfTestSummary(outcome.result);
     }
     reply["report"] = outcome.report;
     Reply(reply);
@@ -217,5 +196,5 @@ void TShellLines::EndOfInput() {
     if (!pending_.empty() && !dropping_ && !ended_ && !signals_.HasFired())
         Handle(pending_);
     pending_.clear();
-    ended_ = true;
+    End("end of input");
 }

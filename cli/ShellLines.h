@@ -3,7 +3,7 @@
 // one JSON reply per command out, through the writer it is given. After a quit signal no
 // line runs, however many came with it, and the replies still due are held back until
 // the caller has shut the programmer down.
-#include "cli/Session.h"
+#include "cli/CliBench.h"
 #include "cli/ShellCommand.h"
 #include "link/Json.h"
 #include "link/QuitSignals.h"
@@ -20,7 +20,7 @@ class TShellLines {
     using TReplyWriter = std::function<bool(const std::string& line)>;
 
     // wait serves 'wait' and the wait for a status reply.
-    TShellLines(TCliSession& session, const TQuitSignalPipe& signals, TReplyWriter write,
+    TShellLines(TCliBench& held, const TQuitSignalPipe& signals, TReplyWriter write,
                 TWaitFunction wait);
 
     // Runs every whole line that the bytes complete.
@@ -31,6 +31,8 @@ class TShellLines {
     bool Ended() const { return ended_; }
     // A command was answered "ok":false.
     bool Failed() const { return failed_; }
+    // Why it ended, for the shutdown's record: "quit", "end of input", ...
+    const std::string& EndWords() const { return endWords_; }
     // The replies held back by a quit signal.
     void WriteHeldReplies();
 
@@ -42,8 +44,10 @@ class TShellLines {
     void Execute(const TShellCommand& command);
     void Status();
     void SelfTest(bool confirmed);
+    void End(std::string words);
 
-    TCliSession& session_;
+    TCliBench& cli_;
+    TBench& bench_;
     const TQuitSignalPipe& signals_;
     TReplyWriter write_;
     TWaitFunction wait_;
@@ -51,6 +55,7 @@ class TShellLines {
     std::vector<std::string> held_;
     bool dropping_ = false; // inside an over-long line
     bool ended_ = false;
+    std::string endWords_ = "its input could not be read";
     bool failed_ = false;
 };
 

@@ -1,16 +1,11 @@
-// zorva-cli --version: what would run, without touching a programmer.
+// zorva-cli --version: what would run, without touching a programmer, as the window says it.
 #include "cli/Commands.h"
 #include "cli/Output.h"
-#include "cli/SelfTestRun.h"
-#include "link/ProgrammerList.h"
+#include "link/VersionText.h"
 #include "resources/FpgaImageSource.h"
 
 int PrintVersion(const TCliOptions& options) {
-    WriteLine(std::string("zorva-cli (ZORVA tester) ") + TesterVersion());
-    const std::string backend = LoadedBridgeBackend();
-    WriteLine("bridge library: " +
-              (backend.empty() ? std::string("none (Cannot load ftd2xx.dll library)") : backend));
-    const TFpgaImageChoice choice = ChooseFpgaImage({options.fpgaImage, {"/usr/share"}});
-    WriteLine("FPGA image: " + (choice.image ? DescribeFpgaImage(*choice.image) : choice.error));
+    WriteLine(VersionText(
+        "zorva-cli", FpgaImageChoiceWords(ChooseFpgaImage({options.fpgaImage, {"/usr/share"}}))));
     return kExitOk;
 }

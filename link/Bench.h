@@ -41,6 +41,9 @@ class TBench : private TLinkFailureSink, private TCommandWatcher {
     void Unsubscribe(int key);
     // The time every later event carries (tests pin it down).
     void SetClock(TClock clock) { clock_ = std::move(clock); }
+    // See TProgrammer::SetQuitEndsCommands: a process that ends at a quit signal lets its
+    // bench send nothing after one but the shutdown.
+    void SetQuitEndsCommands(bool on) { programmer_.SetQuitEndsCommands(on); }
     // A target's limits, checked after the programmer's own ranges; nothing for none. Kept
     // by reference.
     void SetLimits(const TBenchLimits* limits) { limits_ = limits; }

@@ -127,3 +127,7 @@ std::string DescribeFpgaImage(const TFpgaImage& image) {
     std::snprintf(crc, sizeof crc, "%08X", image.crc32);
     return image.source + ", " + std::to_string(image.bytes.size()) + " bytes, CRC-32 " + crc;
 }
+
+std::string FpgaImageChoiceWords(const TFpgaImageChoice& choice) {
+    return choice.image ? "FPGA image: " + DescribeFpgaImage(*choice.image) : choice.error;
+}

@@ -37,3 +37,5 @@ TFpgaImageChoice ReadFpgaImageFile(const std::string& path);
 uint32_t Crc32(const uint8_t* data, size_t length);
 // "built in, 132164 bytes, CRC-32 1A2B3C4D" for --version and the About box.
 std::string DescribeFpgaImage(const TFpgaImage& image);
+// The choice in one line, for --version: "FPGA image: built in, ..." or why it cannot be used.
+std::string FpgaImageChoiceWords(const TFpgaImageChoice& choice);

@@ -1,6 +1,7 @@
 #include "ui/CommandLine.h"
 
 #include "link/ProgrammerList.h"
+#include "link/VersionText.h"
 
 #include "ui/Version.h"
 
@@ -56,13 +57,9 @@ int UsageError(std::FILE* err, const QString& problem) {
 // The version, the bridge libraries the program would use in their order (nothing is
 // loaded to tell), and the image it would give the programmer.
 QString VersionText(const TTesterOptions& options) {
-    const TFpgaImageChoice choice = ChooseFpgaImage({options.fpgaImage});
-    const std::string image =
-        choice.image ? "FPGA image: " + DescribeFpgaImage(*choice.image) : choice.error;
-    return QStringLiteral("%1 %2\nBridge: %3\n%4\n")
-        .arg(QLatin1String(kProgramName), QLatin1String(TesterVersion()),
-             QString::fromStdString(TProgrammer::BackendSearchOrder()),
-             QString::fromStdString(image));
+    return QString::fromStdString(
+               ::VersionText(kProgramName, FpgaImageChoiceWords(ChooseFpgaImage({options.fpgaImage})))) +
+           QLatin1Char('\n');
 }
 
 } // namespace

@@ -26,6 +26,6 @@ void TEventFeed::TellReading(const TStatusReply& status, const TCalibration& cal
 }
 
 QString EventLine(const TTesterEvent& event) {
-    return QString::fromStdString(LocalIsoTimestamp(event.time)) + QStringLiteral("  ") +
-           event.programmer + QStringLiteral("  ") + event.text;
+    return QString::fromStdString(
+        EventLogLine(event.time, event.programmer.toStdString(), event.text.toStdString()));
 }

@@ -4,6 +4,7 @@
 // reply with its readings, every change of a setting in words and who made it, every
 // fault with all its bits, every message box and the window's close. It only tells;
 // nothing it does reaches the programmer.
+#include "link/EventLogLine.h"
 #include "link/ReadingRecord.h"
 
 #include <QObject>
@@ -26,8 +27,6 @@ enum class TEventKind {
     Note,             // the window's own news: recording, self-test, the log file
 };
 
-// What a line says in place of a serial when no programmer is open.
-inline constexpr const char* kNoProgrammer = "no programmer";
 
 struct TTesterEvent {
     std::chrono::system_clock::time_point time;

@@ -18,9 +18,8 @@ void TEventLog::Take(const TTesterEvent& event) {
     fileFailureTold_ = true;
     TTesterEvent failure = event;
     failure.kind = TEventKind::Note;
-    failure.text = QStringLiteral("the event log file cannot be written (%1); events are kept "
-                                  "in the Event log window only")
-                       .arg(QString::fromStdString(file_.Error()));
+    failure.text = QString::fromStdString(EventLogUnwritableWords(file_.Error())) +
+                   QStringLiteral("; events are kept in the Event log window only");
     Add(EventLine(failure));
     // Also where whoever started the tester looks: the window may never be opened.
     std::fprintf(stderr, "zorva-tester: %s\n", qPrintable(failure.text));

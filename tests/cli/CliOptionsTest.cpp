@@ -1,6 +1,7 @@
 // zorva-cli's command line: what each argument list means, and the error for each
 // wrong one.
 #include "cli/Options.h"
+#include "link/OperatorTexts.h"
 
 #include <gtest/gtest.h>
 
@@ -61,7 +62,7 @@ TEST(CliOptions, HelpAndVersionNeedNoCommand) {
 TEST(CliOptions, UsageErrorsSayWhatIsWrong) {
     struct TCase {
         TArgs args;
-        const char* error;
+        std::string error;
     };
     const TCase cases[] = {
         {{}, "no command given (commands: list, monitor, shell, selftest)"},
@@ -92,7 +93,7 @@ TEST(CliOptions, UsageErrorsSayWhatIsWrong) {
         {{"monitor", "--json"}, "--json belongs to 'list' or 'selftest'"},
         {{"list", "--json=yes"}, "--json takes no value"},
         {{"--fpga-image=", "shell"}, "--fpga-image needs a file name"},
-        {{"selftest"}, kSelfTestNeedsConfirmation},
+        {{"selftest"}, SelfTestNeedsConfirmation("--yes")},
     };
     for (const TCase& c : cases) {
         std::string shown;

@@ -39,7 +39,7 @@ rc=0
 ZORVA_FPGA_IMAGE=$work/image.fifo timeout -s KILL 20 "$cli" --version >"$work/out" 2>&1 || rc=$?
 expect_eq "a FIFO named by ZORVA_FPGA_IMAGE: --version's exit status" 0 "$rc"
 expect_eq "a FIFO named by ZORVA_FPGA_IMAGE: --version says why" \
-    "FPGA image: FPGA image $work/image.fifo: is not a regular file" "$(sed -n 3p "$work/out")"
+    "FPGA image $work/image.fifo: is not a regular file" "$(sed -n 3p "$work/out")"
 
 # The window's messages.
 export ZORVA_SIM_DEVICES=
@@ -85,22 +85,25 @@ expect_eq "a corrupt image: the handle is closed at the end" "FT_Close" \
     "$(tail -n1 "$work/junk.trace" | cut -d' ' -f1)"
 unset ZORVA_SIM_TRACE
 
-# No bridge library at all; skipped where the machine has one installed system-wide.
+# No bridge library at all; skipped where the machine has one without the simulator.
 empty=$work/nolib
 mkdir "$empty"
-LD_LIBRARY_PATH=$empty "$cli" --version >"$work/nolib.version"
-if grep -q 'bridge library: none' "$work/nolib.version"; then
+LD_LIBRARY_PATH=$empty "$cli" list >/dev/null 2>"$work/nolib.err" || true
+if grep -q 'Cannot load ftd2xx.dll library' "$work/nolib.err"; then
     LD_LIBRARY_PATH=$empty run 3 "zorva-cli: Cannot load ftd2xx.dll library" shell
     LD_LIBRARY_PATH=$empty run 3 "zorva-cli: Cannot load ftd2xx.dll library" list
 else
-    echo "a D2XX library is installed on this machine: the no-library case is not run"
+    echo "a bridge library is found on this machine without the simulator: the no-library case is not run"
 fi
 
 rc=0
 "$cli" --version >"$work/version" || rc=$?
 expect_eq "--version: exit status" 0 "$rc"
-expect_eq "--version" "bridge library: D2XX (libftd2xx.so)" "$(sed -n 2p "$work/version")"
-grep -q '^zorva-cli (ZORVA tester) [0-9]*\.[0-9]*\.[0-9]*$' "$work/version" || fail "--version: the version"
+# As the window answers it: the libraries in the order they are tried, none loaded.
+grep -q '^Bridge: D2XX (libftd2xx.so, liblin_ftd2xx.so), else libftdi1 [0-9.]*$' "$work/version" ||
+    fail "--version: the bridge libraries"
+grep -q '^zorva-cli [0-9]*\.[0-9]*\.[0-9]*$' "$work/version" || fail "--version: the version"
+expect_eq "--version: three lines" 3 "$(wc -l <"$work/version")"
 grep -q '^FPGA image: built in, [0-9]* bytes, CRC-32 [0-9A-F]\{8\}$' "$work/version" ||
     fail "--version: the image"
 rc=0

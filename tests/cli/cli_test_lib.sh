@@ -9,7 +9,8 @@ trap 'rm -rf "$work"' EXIT
 # Nothing from the caller's environment may arm a simulator fault.
 for variable in $(env | sed -n 's/^\(ZORVA_SIM_[A-Z_]*\)=.*/\1/p'); do unset "$variable"; done
 unset ZORVA_FPGA_IMAGE
-export XDG_DATA_HOME=$work/data HOME=$work
+# The event log goes to $work/state, never the caller's own.
+export XDG_DATA_HOME=$work/data XDG_STATE_HOME=$work/state HOME=$work
 export LC_ALL=C
 failures=0
 

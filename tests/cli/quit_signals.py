@@ -24,6 +24,8 @@ import sys
 import tempfile
 import time
 
+from cli_checks import check, finish, environment as cli_environment
+
 CLI, LIBRARY_DIR, BACKEND = sys.argv[1:4]
 WRITE_PREFIX = "FT_Write " if BACKEND == "d2xx" else "bulk_out #0 "
 CLOSE_CALL = "FT_Close" if BACKEND == "d2xx" else "libusb_close"
@@ -36,20 +38,9 @@ F_SETPIPE_SZ = 1031
 SYS_WRITE, SYS_POLL = 1, 7  # x86-64
 FIONREAD = 0x541B
 
-failures = []
-
-
-def check(condition, what):
-    if not condition:
-        failures.append(what)
-        print("FAIL:", what, file=sys.stderr)
-
 
 def environment(trace):
-    env = {k: v for k, v in os.environ.items() if not k.startswith("ZORVA_SIM_")}
-    env.pop("ZORVA_FPGA_IMAGE", None)
-    env.update(LD_LIBRARY_PATH=LIBRARY_DIR, ZORVA_SIM_TRACE=trace, LC_ALL="C")
-    return env
+    return cli_environment(LIBRARY_DIR, trace)
 
 
 def trace_lines(trace):
@@ -254,7 +245,4 @@ with tempfile.TemporaryDirectory() as work:
             held_search_lock(work, command)
             runs += 1
 
-if failures:
-    print("%d check(s) failed" % len(failures), file=sys.stderr)
-    sys.exit(1)
-print("all checks passed (%d runs on %s)" % (runs, BACKEND))
+finish("all checks passed (%d runs on %s)" % (runs, BACKEND))

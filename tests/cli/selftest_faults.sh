@@ -69,7 +69,8 @@ export ZORVA_SIM_TRACE=$work/unconfirmed.trace
 rc=0
 "$cli" selftest >/dev/null 2>"$work/unconfirmed.stderr" || rc=$?
 expect_eq "no --yes: exit status" 2 "$rc"
-grep -q "nothing is connected to the target socket, then confirm with --yes" "$work/unconfirmed.stderr" ||
+grep -qF "Make sure that NOTHING is connected to the programmer's target socket. Confirm with --yes." \
+    "$work/unconfirmed.stderr" ||
     fail "no --yes: the reason is given"
 [[ ! -s $work/unconfirmed.trace ]] || fail "no --yes: the simulator was called"
 

@@ -70,7 +70,7 @@ expected = [
     "usage: wait N[ms|s], such as wait 100ms, at most 3600 s",
 ]
 check(errors[:7] == expected, f"errors {errors}")
-check("--yes" in errors[7] and "nothing is connected to the target socket" in errors[7],
+check(errors[7].endswith("NOTHING is connected to the programmer's target socket. Confirm with 'selftest --yes'."),
       "selftest without --yes says why")
 check(replies[18] == {"ok": True, "waited_ms": 10}, "wait")
 check(abs(replies[19]["reading"]["vpp_v"]) < 0.05, "VPP reads 0 once off")

@@ -34,7 +34,8 @@ rc=0
 (
     trap '' XFSZ
     ulimit -f 8
-    exec "$cli" monitor --interval 1 --duration 20 --format csv >"$work/limited.csv" 2>"$work/limited.err"
+    # The event log starts empty, so that the limit is the output's alone.
+    XDG_STATE_HOME=$work/limited-state exec "$cli" monitor --interval 1 --duration 20 --format csv >"$work/limited.csv" 2>"$work/limited.err"
 ) || rc=$?
 expect_eq "monitor into a file that fills up: exit status" 5 "$rc"
 expect_eq "monitor into a file that fills up: the reason" \
@@ -57,7 +58,7 @@ rc=0
 expect_eq "a report that does not fit: exit status" 5 "$rc"
 expect_eq "a report that does not fit: the reason" \
     "zorva-cli: cannot write the report to $work/report.json: File too large" \
-    "$(grep -v 'selftest [0-9]*/' "$work/report.err")"
+    "$(grep -v 'selftest [0-9]*/\|the event log file cannot be written' "$work/report.err")"
 expect_eq "a report that does not fit: the previous report is kept" '{"previous":"report"}' \
     "$(cat "$work/report.json")"
 expect_eq "a report that does not fit: no part of it is left beside" "report.json" \
@@ -67,7 +68,7 @@ rc=0
 expect_eq "a report into a missing folder: exit status" 5 "$rc"
 expect_eq "a report into a missing folder: the reason" \
     "zorva-cli: cannot write the report to $work/missing/report.json: No such file or directory" \
-    "$(grep -v 'selftest [0-9]*/' "$work/report.err")"
+    "$(grep -v 'selftest [0-9]*/\|the event log file cannot be written' "$work/report.err")"
 rc=0
 "$cli" selftest --yes --report "$work/report.json" >/dev/null 2>/dev/null || rc=$?
 expect_eq "a report that fits: exit status" 0 "$rc"

@@ -3,7 +3,7 @@
 // one, up to 'quit'. The session has no programmer, so nothing is sent anywhere; the
 // replies are made as they are for a bench.
 #include "FuzzCheck.h"
-#include "cli/Session.h"
+#include "cli/CliBench.h"
 #include "cli/ShellLines.h"
 #include "link/QuitSignals.h"
 
@@ -79,10 +79,10 @@ size_t CommandLines(std::string_view input) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static const TQuitSignalPipe signals;
     const std::string_view input(reinterpret_cast<const char*>(data), size);
-    TCliSession session;
+    TCliBench held("zorva-cli shell", false);
     std::vector<std::string> replies;
     TShellLines shell(
-        session, signals,
+        held, signals,
         [&replies](const std::string& line) {
             replies.push_back(line);
             return true;

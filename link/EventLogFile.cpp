@@ -1,4 +1,4 @@
-#include "ui/EventLogFile.h"
+#include "link/EventLogFile.h"
 
 #include <cerrno>
 #include <cstdio>

@@ -1,4 +1,4 @@
-#include "ui/LineFile.h"
+#include "link/LineFile.h"
 
 #include <cerrno>
 #include <cstring>

@@ -1,0 +1,56 @@
+#pragma once
+// The bench as one zorva-cli command holds it: opened with the chosen FPGA image, every
+// event of it in the event log the window writes too, the window's message for each
+// failure, and the shutdown however the command ends. The settings and their rules are
+// the bench's own.
+#include "cli/Options.h"
+#include "link/Bench.h"
+#include "link/BenchEventLog.h"
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+class TCliBench {
+  public:
+    // command names the command in the event log: "zorva-cli shell". Without the event
+    // log (a harness that feeds the shell), nothing goes to the operator's file.
+    explicit TCliBench(std::string command, bool eventLog = true);
+    // The shutdown, when it has not been given yet.
+    ~TCliBench();
+    TCliBench(const TCliBench&) = delete;
+    TCliBench& operator=(const TCliBench&) = delete;
+
+    // Chooses the image and brings the programmer up; kExitOk, or the exit code with the
+    // reason in Message().
+    int Open(const TCliOptions& options);
+    // The same, telling the reason on standard error when it fails.
+    int OpenOrTell(const TCliOptions& options);
+    // The shutdown sequence for the reason given ("quit", "SIGTERM"), then the handle
+    // closed; nothing is written to a programmer whose link failed.
+    void ShutDown(const std::string& why);
+
+    TBench& Bench() { return bench_; }
+    const TBench& Bench() const { return bench_; }
+    // The image's CRC-32 and where it came from, once opened.
+    uint32_t ImageCrc32() const { return imageCrc32_; }
+    const std::string& ImageSource() const { return imageSource_; }
+
+    // The last failure's message, in the window's words.
+    const std::string& Message() const { return message_; }
+    // True once a write, read or queue query failed: the programmer has been closed.
+    bool LinkLost() const { return linkLost_; }
+
+  private:
+    void Take(const TBenchEvent& event);
+    std::string Why(const std::string& what) const;
+
+    std::string command_;
+    TBench bench_;
+    std::optional<TBenchEventLog> log_;
+    uint32_t imageCrc32_ = 0;
+    std::string imageSource_;
+    std::string message_;
+    bool linkLost_ = false;
+    bool shutDown_ = false;
+};
