@@ -8,6 +8,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -263,6 +264,32 @@ TEST(SetupExamples, BothShippedExamplesLoadWhole) {
     EXPECT_EQ(eeprom.setup->state.settings.pins[kD].pull, kPullUp);
     EXPECT_EQ(eeprom.setup->powerUp.back(), PinStep(TStepKind::PinLevel, kL, kDriveLow));
     EXPECT_EQ(eeprom.setup->powerDown, TBenchSequence{TStep{TStepKind::ReleaseAndOff}});
+}
+
+// The complete example of docs/setups.md is the shipped one with an image added.
+TEST(SetupExamples, TheDocumentedExampleLoadsAndIsTheShippedOne) {
+    std::ifstream doc(ZORVA_SETUP_DOC);
+    const std::string text((std::istreambuf_iterator<char>(doc)), std::istreambuf_iterator<char>());
+    const size_t start = text.find("```toml\n");
+    ASSERT_NE(start, std::string::npos);
+    const size_t end = text.find("\n```", start + 8);
+    ASSERT_NE(end, std::string::npos);
+    const TSetupLoad documented =
+        ParseSetup(text.substr(start + 8, end - start - 7), "docs/setups.md");
+    ASSERT_TRUE(documented.setup.has_value()) << testing::PrintToString(documented.errors);
+    ASSERT_TRUE(documented.setup->image.has_value());
+    EXPECT_EQ(documented.setup->image->path, "docs/fpga-rev-b.bin");
+    EXPECT_EQ(documented.setup->image->crc32, 0x2144DF1CU);
+    EXPECT_EQ(SetupImageMismatch(*documented.setup, 0x2144DF1C), "");
+    EXPECT_EQ(SetupImageMismatch(*documented.setup, 0x12345678),
+              "FPGA image docs/fpga-rev-b.bin has CRC-32 12345678, and the setup \"MCU 3V3 "
+              "ICSP\" wants 2144DF1C");
+
+    const TSetupLoad shipped = LoadSetupFile(std::string(ZORVA_SETUP_EXAMPLES) + "/mcu-3v3-icsp.toml");
+    ASSERT_TRUE(shipped.setup.has_value());
+    TSetup withoutImage = *documented.setup;
+    withoutImage.image.reset();
+    EXPECT_TRUE(withoutImage == *shipped.setup);
 }
 
 } // namespace
