@@ -465,9 +465,14 @@ class TReader {
             step.kind = TStepKind::Supply;
             step.supply = *which;
             step.on = *value;
-            // Its level: the step's own, or the setup's.
-            step.millivolts = SettingValue(setup.state, SupplyLevelSetting(*which));
+            // Its level when it comes on: the step's own, or the setup's.
+            if (step.on)
+                step.millivolts = SettingValue(setup.state, SupplyLevelSetting(*which));
             if (const toml::node* mv = table.get("mv")) {
+                if (!step.on) {
+                    Fault(mv->source(), what + " switches off: mv belongs to on = true");
+                    return std::nullopt;
+                }
                 const auto level = Level(*mv, what + " mv", *which);
                 if (!level)
                     return std::nullopt;

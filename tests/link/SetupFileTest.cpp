@@ -2,6 +2,7 @@
 // line, column and what), and the shipped examples.
 #include "link/OperatorTexts.h"
 #include "link/SetupFile.h"
+#include "link/SetupWrite.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -92,7 +93,7 @@ down = [{ supply = "VPP", on = false }]
                         PinStep(TStepKind::PinLevel, kC, kDriveLow),
                         SupplyStep(TSupply::Vpp, true, 9000),
                         PinStep(TStepKind::PinPull, 6, kPullDown)};
-    expected.powerDown = {SupplyStep(TSupply::Vpp, false, 12000)};
+    expected.powerDown = {SupplyStep(TSupply::Vpp, false, 0)};
 
     const TSetupLoad load = ParseSetup(text, "setups/a.toml");
     EXPECT_EQ(load.errors, TLines{});
@@ -186,6 +187,9 @@ TEST(SetupFile, EachFaultIsToldWithItsPlace) {
         {"a step of no kind", "name = \"x\"\n[power]\nup = [{ pause = 1 }]\n",
          {"f.toml:3:7: power.up step 1 is none of { supply = \"VDD\", on = true }, { pin = \"D\", "
           "level = \"1\" }, { pin = \"D\", pull = \"up\" }, { wait_ms = 10 }"}},
+        {"a level for a switch-off", "name = \"x\"\n[power]\n"
+                                      "down = [{ supply = \"VDD\", on = false, mv = 3000 }]\n",
+         {"f.toml:3:44: power.down step 1 switches off: mv belongs to on = true"}},
         {"a pin step with both", "name = \"x\"\n[power]\n"
                                  "up = [{ pin = \"D\", level = \"1\", pull = \"up\" }]\n",
          {"f.toml:3:7: power.up step 1 needs either level or pull"}},
@@ -290,6 +294,40 @@ TEST(SetupExamples, TheDocumentedExampleLoadsAndIsTheShippedOne) {
     TSetup withoutImage = *documented.setup;
     withoutImage.image.reset();
     EXPECT_TRUE(withoutImage == *shipped.setup);
+}
+
+// Saved and read back, a setup is the same setup: the shipped examples, one with every
+// part changed from its default, and one saved from a bench.
+TEST(SetupWrite, WhatIsSavedReadsBackTheSame) {
+    std::vector<TSetup> setups;
+    for (const char* name : {"/mcu-3v3-icsp.toml", "/eeprom-5v-i2c.toml"}) {
+        const TSetupLoad load = LoadSetupFile(std::string(ZORVA_SETUP_EXAMPLES) + name);
+        ASSERT_TRUE(load.setup.has_value()) << name;
+        setups.push_back(*load.setup);
+    }
+    TSetup odd = setups[0];
+    odd.name = "quote \" and 'tick' and \\ and \u00e9";
+    odd.note = "line one\nline \"two\"\t";
+    odd.pinNames[kD] = "D\"'";
+    odd.image = TSetupImage{"/opt/images/a b.bin", 0x0000ABCD};
+    odd.powerDown = {};
+    setups.push_back(odd);
+    TBenchState bench = setups[0].state;
+    bench.settings.vddOn = true;
+    bench.settings.pins[kC].drive = kDriveHigh;
+    bench.waves = true;
+    const TSetup saved = SetupOfBench(bench, setups[0]);
+    EXPECT_FALSE(saved.state.waves) << "the waves are no setting to keep";
+    EXPECT_TRUE(saved.state.settings == bench.settings);
+    setups.push_back(saved);
+
+    for (const TSetup& setup : setups) {
+        SCOPED_TRACE(setup.name);
+        const std::string text = SetupToml(setup);
+        const TSetupLoad load = ParseSetup(text, "saved.toml");
+        ASSERT_TRUE(load.setup.has_value()) << testing::PrintToString(load.errors) << "\n" << text;
+        EXPECT_TRUE(*load.setup == setup) << text;
+    }
 }
 
 } // namespace
