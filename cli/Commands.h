@@ -9,3 +9,4 @@ int RunMonitor(const TCliOptions& options, const TQuitSignalPipe& signals);
 int RunShell(const TCliOptions& options, const TQuitSignalPipe& signals);
 int RunSelfTestCommand(const TCliOptions& options, const TQuitSignalPipe& signals);
 int PrintVersion(const TCliOptions& options);
+int RunSetupCheck(const TCliOptions& options);

@@ -29,10 +29,13 @@ bool ParseSeconds(const std::string& text, double& value) {
     return !text.empty() && error == std::errc{} && ptr == end && std::isfinite(value);
 }
 
+constexpr const char* kCommandList = "(commands: list, monitor, shell, selftest, setup)";
+
 struct TParser {
     const std::vector<std::string>& arguments;
     size_t next = 0;
     TParsedOptions parsed;
+    bool setupVerb = false;
 
     bool Fail(std::string error) {
         if (parsed.error.empty())
@@ -89,8 +92,9 @@ struct TParser {
             if (o.fpgaImage.empty())
                 return Fail("--fpga-image needs a file name");
         } else if (name == "--json") {
-            if (command != TCliCommand::List && command != TCliCommand::SelfTest)
-                return Fail("--json belongs to 'list' or 'selftest'");
+            if (command != TCliCommand::List && command != TCliCommand::SelfTest &&
+                command != TCliCommand::SetupCheck)
+                return Fail("--json belongs to 'list', 'selftest' or 'setup check'");
             o.json = true;
         } else if (name == "--yes") {
             if (!onlyFor(TCliCommand::SelfTest, "selftest"))
@@ -141,17 +145,37 @@ struct TParser {
         return true;
     }
 
+    // 'setup check FILE': the verb, then the file.
+    bool SetupWords(const std::string& word) {
+        TCliOptions& o = parsed.options;
+        if (!setupVerb) {
+            if (word != "check")
+                return Fail("setup takes 'check FILE', not '" + word + "'");
+            setupVerb = true;
+        } else if (o.setupFile.empty()) {
+            if (word.empty())
+                return Fail("setup check needs a file name");
+            o.setupFile = word;
+        } else {
+            return Fail("one setup file at a time: unexpected '" + word + "'");
+        }
+        return true;
+    }
+
     bool Command(const std::string& word) {
         static const std::map<std::string, TCliCommand> commands{
             {"list", TCliCommand::List},
             {"monitor", TCliCommand::Monitor},
             {"shell", TCliCommand::Shell},
-            {"selftest", TCliCommand::SelfTest}};
+            {"selftest", TCliCommand::SelfTest},
+            {"setup", TCliCommand::SetupCheck}};
+        if (parsed.options.command == TCliCommand::SetupCheck)
+            return SetupWords(word);
         if (parsed.options.command != TCliCommand::None)
             return Fail("one command at a time: unexpected '" + word + "'");
         const auto found = commands.find(word);
         if (found == commands.end())
-            return Fail("unknown command '" + word + "' (commands: list, monitor, shell, selftest)");
+            return Fail("unknown command '" + word + "' " + kCommandList);
         parsed.options.command = found->second;
         return true;
     }
@@ -173,7 +197,9 @@ struct TParser {
         }
         const TCliOptions& o = parsed.options;
         if (!o.help && !o.version && o.command == TCliCommand::None)
-            Fail("no command given (commands: list, monitor, shell, selftest)");
+            Fail(std::string("no command given ") + kCommandList);
+        else if (!o.help && o.command == TCliCommand::SetupCheck && o.setupFile.empty())
+            Fail("setup check needs a file: zorva-cli setup check FILE");
         else if (!o.help && o.command == TCliCommand::SelfTest && !o.confirmed)
             Fail(SelfTestNeedsConfirmation("--yes"));
         return parsed;
@@ -183,7 +209,7 @@ struct TParser {
 } // namespace
 
 TParsedOptions ParseOptions(const std::vector<std::string>& arguments) {
-    return TParser{arguments, 0, {}}.Run();
+    return TParser{arguments, 0, {}, false}.Run();
 }
 
 std::string UsageText() {
@@ -203,6 +229,8 @@ Commands:
                                 test the programmer with nothing in its target socket;
                                 --json prints the JSON report instead of the table,
                                 --report also writes it to FILE
+  setup check FILE [--json]     check a setup file whole and print what it would do:
+                                its settings, limits and power sequences
 
 Options:
   --serial SERIAL               the programmer with this serial (such as A6041234)
@@ -214,7 +242,7 @@ Options:
 Exit status: 0 success, 1 a check or command failed (or a signal ended it),
 2 usage error, 3 no programmer or no bridge library, 4 the FPGA image cannot
 be used or the programmer did not take it, 5 the output or the report could
-not be written.
+not be written, 6 the setup file cannot be used.
 Supply ranges: VDD 1800 to 5500 mV, VPP 5000 to 20000 mV.
 )";
 }

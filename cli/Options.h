@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-enum class TCliCommand { None, List, Monitor, Shell, SelfTest };
+enum class TCliCommand { None, List, Monitor, Shell, SelfTest, SetupCheck };
 enum class TMonitorFormat { Table, Csv, Jsonl };
 
 // Exit codes (docs/automation.md). When several apply, the highest is the one given.
@@ -16,6 +16,7 @@ inline constexpr int kExitUsage = 2;  // the command line cannot be used
 inline constexpr int kExitNoProgrammer = 3; // no programmer, or no bridge library
 inline constexpr int kExitImage = 4;  // the FPGA image: a bad file, or the FPGA did not take it
 inline constexpr int kExitOutput = 5; // the output or the report could not be written
+inline constexpr int kExitSetup = 6;  // the setup file cannot be used
 
 struct TCliOptions {
     TCliCommand command = TCliCommand::None;
@@ -23,8 +24,10 @@ struct TCliOptions {
     bool version = false;
     std::optional<int32_t> serial; // serial value, from --serial A6041234
     std::string fpgaImage;         // --fpga-image
-    // list, selftest
+    // list, selftest, setup check
     bool json = false;
+    // setup check
+    std::string setupFile;
     // monitor
     std::optional<int32_t> vddMillivolts;
     std::optional<int32_t> vppMillivolts;

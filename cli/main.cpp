@@ -38,6 +38,8 @@ int main(int argc, char* argv[]) {
         return RunShell(options, signals);
     case TCliCommand::SelfTest:
         return RunSelfTestCommand(options, signals);
+    case TCliCommand::SetupCheck:
+        return RunSetupCheck(options);
     case TCliCommand::None:
         break;
     }

@@ -120,10 +120,25 @@ bool TBench::Allowed(TBenchSetting setting, int32_t value) {
         refusal = limits_->Check(state_, setting, value);
     if (!refusal)
         return true;
-    TBenchEvent event = Event(TBenchEventKind::Refused, "refused: " + refusal->reason);
+    Refuse(std::move(*refusal));
+    return false;
+}
+
+void TBench::Refuse(TRefusal refusal) {
+    lastRefusal_ = refusal;
+    TBenchEvent event = Event(TBenchEventKind::Refused, "refused: " + refusal.reason);
     event.refusal = std::move(refusal);
     Tell(std::move(event));
-    return false;
+}
+
+void TBench::SetLimits(const TBenchLimits* limits) {
+    limits_ = limits;
+    if (!limits_)
+        return;
+    for (const TLimitFix& fix : limits_->Comply(state_)) {
+        const TActing acting(*this, TBenchSource::Rule, fix.why);
+        Set(fix.setting, fix.value);
+    }
 }
 
 // The commands the programmer is about to send carry these settings to the wire.
@@ -173,6 +188,7 @@ void TBench::BeforeCommand(const TProgrammerCommand& command) {
 
 // Whatever the failed operation asked for is told before its failure.
 void TBench::LinkFailed(TLinkFailure failure) {
+    lastFailure_ = failure;
     TellPending();
     if (failure != TLinkFailure::NotOpen)
         CloseFor(LinkFailureReason(failure), failure);
@@ -314,6 +330,34 @@ bool TBench::SetLed(int colour) {
     state_.led = colour;
     const TOperationScope operation(*this, {setting}, LedWords(colour));
     return programmer_.SetLed(colour);
+}
+
+bool TBench::Set(TBenchSetting setting, int32_t value) {
+    switch (setting.kind) {
+    case TKind::VddOn:
+    case TKind::VppOn: {
+        const TSupply supply = setting.kind == TKind::VddOn ? TSupply::Vdd : TSupply::Vpp;
+        return SwitchSupply(supply, value != 0);
+    }
+    case TKind::VddLevel:
+    case TKind::VppLevel:
+        return SetSupplyLevel(setting.kind == TKind::VddLevel ? TSupply::Vdd : TSupply::Vpp,
+                              value);
+    case TKind::PinLevel:
+        return Allowed(setting, value) && SetPinLevel(setting.pin, static_cast<uint8_t>(value));
+    case TKind::PinPull:
+        return Allowed(setting, value) && SetPinPull(setting.pin, static_cast<uint8_t>(value));
+    case TKind::Led:
+        return SetLed(value);
+    case TKind::Waves:
+        break;
+    }
+    if (value != 0) {
+        Refuse({setting, value, "the waves start only as their loop"});
+        return false;
+    }
+    StopWaves();
+    return true;
 }
 
 TPollStep TBench::Poll() {

@@ -13,6 +13,7 @@
 // stopped it.
 #include "link/BenchEvent.h"
 #include "link/BenchLimits.h"
+#include "link/BenchSequence.h"
 #include "link/Programmer.h"
 #include "link/StatusRead.h"
 
@@ -45,8 +46,9 @@ class TBench : private TLinkFailureSink, private TCommandWatcher {
     // bench send nothing after one but the shutdown.
     void SetQuitEndsCommands(bool on) { programmer_.SetQuitEndsCommands(on); }
     // A target's limits, checked after the programmer's own ranges; nothing for none. Kept
-    // by reference.
-    void SetLimits(const TBenchLimits* limits) { limits_ = limits; }
+    // by reference. What stands outside the new limits is brought within them at once, as
+    // the limits say (TBenchLimits::Comply), each change the rules' with the limit as why.
+    void SetLimits(const TBenchLimits* limits);
 
     // Who asks for the operations run while it lives: the operator unless one says
     // otherwise (a self-test, a shutdown). Scopes nest.
@@ -96,6 +98,18 @@ class TBench : private TLinkFailureSink, private TCommandWatcher {
     bool SetPinPull(int pin, uint8_t pull);
     bool SetPairPulls(TPinPair pair, uint8_t firstPull, uint8_t secondPull);
     bool SetLed(int colour);
+    // Any one setting by its kind, through the operation above that sets it. The waves
+    // only stop here (RunWaves starts them): a 1 for the waves is refused.
+    bool Set(TBenchSetting setting, int32_t value);
+
+    // The steps in order, each told as a Step event ("power-up step 2 of 5: wait 20 ms")
+    // before it runs. A wait goes through wait, which may cut it short. The first step
+    // refused or failed (or a wait cut short) stops the sequence, told as a Step event
+    // that says why ("power-up stopped at step 3 of 5: ...").
+    TSequenceOutcome RunSequence(const std::string& title, const TBenchSequence& steps,
+                                 const TWaitFunction& wait);
+    // One step as RunSequence runs it, untold: false when refused, failed or cut short.
+    bool RunStep(const TSequenceStep& step, const TWaitFunction& wait);
 
     // The square wave on every pin: VPP off first (the bursts drive P), then low burst,
     // tick, high burst, tick, and betweenCycles after each cycle (a window processes its
@@ -150,6 +164,7 @@ class TBench : private TLinkFailureSink, private TCommandWatcher {
     };
 
     bool Allowed(TBenchSetting setting, int32_t value);
+    void Refuse(TRefusal refusal);
     bool Switch(TSupply supply, bool on, std::vector<TBenchSetting> own);
     void TellChange(TBenchSetting setting);
     void TellChanges(const std::vector<TBenchSetting>& settings);
@@ -176,6 +191,9 @@ class TBench : private TLinkFailureSink, private TCommandWatcher {
     TClock clock_;
     TProgrammerRanges ranges_;
     const TBenchLimits* limits_ = nullptr;
+    // What stopped the last operation, for a sequence to say.
+    std::optional<TRefusal> lastRefusal_;
+    std::optional<TLinkFailure> lastFailure_;
     std::string serial_;
     uint64_t closes_ = 0;
     int waveLoops_ = 0;

@@ -75,6 +75,7 @@ enum class TBenchEventKind {
     FaultCleared, // the fault report's clearing goes out: faultCode
     Reset,        // the programmer's reset word goes out (the end of a shutdown)
     LinkFailed,   // failure; text is the operator's message
+    Step,         // a step of a sequence (a power-up) starts, or the sequence stopped
 };
 
 struct TBenchEvent {

@@ -5,6 +5,16 @@
 #include "link/BenchEvent.h"
 
 #include <optional>
+#include <string>
+#include <vector>
+
+// A setting to change so that the bench keeps within limits set while it stood outside
+// them, and why ("the setup \"PIC16 3V3\" limit of 3600 mV").
+struct TLimitFix {
+    TBenchSetting setting;
+    int32_t value = 0;
+    std::string why;
+};
 
 class TBenchLimits {
   public:
@@ -13,6 +23,9 @@ class TBenchLimits {
     // limit); nothing when it is allowed.
     virtual std::optional<TRefusal> Check(const TBenchState& state, TBenchSetting setting,
                                           int32_t value) const = 0;
+    // What to change, in order, when the limits take effect on the bench as it stands;
+    // nothing when it is within them.
+    virtual std::vector<TLimitFix> Comply(const TBenchState&) const { return {}; }
 };
 
 // The programmer's own: the supply ranges, the pins it has, the codes it knows.

@@ -95,15 +95,13 @@ std::string SelfTestTable(const TSelfTestResult& result) {
 }
 
 TJson SelfTestReportJson(const TSelfTestResult& result, const TSelfTestContext& context) {
-    char crc[16];
-    std::snprintf(crc, sizeof crc, "%08X", context.imageCrc32);
     TJson checks = TJson::array();
     for (const TSelfTestCheck& check : result.checks)
         checks.push_back(CheckJson(check));
     TJson json{{"tester_version", context.testerVersion},
                {"backend", context.backend},
                {"programmer_serial", context.serial},
-               {"fpga_image_crc32", crc},
+               {"fpga_image_crc32", Crc32Text(context.imageCrc32)},
                {"fpga_image_source", context.imageSource},
                {"time", context.time},
                {"passed", result.Passed()},

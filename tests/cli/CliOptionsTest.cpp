@@ -65,8 +65,8 @@ TEST(CliOptions, UsageErrorsSayWhatIsWrong) {
         std::string error;
     };
     const TCase cases[] = {
-        {{}, "no command given (commands: list, monitor, shell, selftest)"},
-        {{"flash"}, "unknown command 'flash' (commands: list, monitor, shell, selftest)"},
+        {{}, "no command given (commands: list, monitor, shell, selftest, setup)"},
+        {{"flash"}, "unknown command 'flash' (commands: list, monitor, shell, selftest, setup)"},
         {{"list", "shell"}, "one command at a time: unexpected 'shell'"},
         {{"shell", "--turbo"}, "unknown option --turbo"},
         {{"--serial"}, "--serial needs a value"},
@@ -90,10 +90,15 @@ TEST(CliOptions, UsageErrorsSayWhatIsWrong) {
         {{"monitor", "--format", "xml"}, "--format takes table, csv or jsonl, not 'xml'"},
         {{"--vdd", "3300", "monitor"}, "--vdd belongs to 'monitor'"},
         {{"shell", "--yes"}, "--yes belongs to 'selftest'"},
-        {{"monitor", "--json"}, "--json belongs to 'list' or 'selftest'"},
+        {{"monitor", "--json"}, "--json belongs to 'list', 'selftest' or 'setup check'"},
         {{"list", "--json=yes"}, "--json takes no value"},
         {{"--fpga-image=", "shell"}, "--fpga-image needs a file name"},
         {{"selftest"}, SelfTestNeedsConfirmation("--yes")},
+        {{"setup"}, "setup check needs a file: zorva-cli setup check FILE"},
+        {{"setup", "check"}, "setup check needs a file: zorva-cli setup check FILE"},
+        {{"setup", "show"}, "setup takes 'check FILE', not 'show'"},
+        {{"setup", "check", "a.toml", "b.toml"}, "one setup file at a time: unexpected 'b.toml'"},
+        {{"setup", "check", "a.toml", "--yes"}, "--yes belongs to 'selftest'"},
     };
     for (const TCase& c : cases) {
         std::string shown;
@@ -103,9 +108,17 @@ TEST(CliOptions, UsageErrorsSayWhatIsWrong) {
     }
 }
 
+TEST(CliOptions, SetupCheckTakesItsFileAndJson) {
+    const TParsedOptions p = ParseOptions({"setup", "check", "bench.toml", "--json"});
+    EXPECT_EQ(p.error, "");
+    EXPECT_EQ(p.options.command, TCliCommand::SetupCheck);
+    EXPECT_EQ(p.options.setupFile, "bench.toml");
+    EXPECT_TRUE(p.options.json);
+}
+
 TEST(CliOptions, UsageNamesEveryCommandAndTheExitCodes) {
     const std::string usage = UsageText();
-    for (const char* word : {"list", "monitor", "shell", "selftest --yes", "--serial",
+    for (const char* word : {"list", "monitor", "shell", "selftest --yes", "setup check FILE", "--serial",
                              "--fpga-image", "--version", "Exit status: 0 success"})
         EXPECT_NE(usage.find(word), std::string::npos) << word;
 }

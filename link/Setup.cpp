@@ -1,0 +1,21 @@
+#include "link/Setup.h"
+
+#include "link/FixedText.h"
+
+std::string PinLabel(const TSetup& setup, int pin) {
+    const auto index = static_cast<size_t>(pin) % kPinCount;
+    const std::string letter(1, kPinLetters[index]);
+    const std::string& name = setup.pinNames[index];
+    return name.empty() ? letter : letter + " (" + name + ")";
+}
+
+std::string SetupWords(const TSetup& setup) {
+    return "the setup \"" + setup.name + "\"";
+}
+
+std::string SetupImageMismatch(const TSetup& setup, uint32_t imageCrc32) {
+    if (!setup.image || setup.image->crc32 == imageCrc32)
+        return {};
+    return "FPGA image " + setup.image->path + " has CRC-32 " + Crc32Text(imageCrc32) + ", and " +
+           SetupWords(setup) + " wants " + Crc32Text(setup.image->crc32);
+}
