@@ -2,7 +2,7 @@
 
 #include "link/ProgrammerList.h"
 
-#include "ui/Version.h"
+#include "link/OperatorTexts.h"
 
 #include <QCommandLineParser>
 
