@@ -15,5 +15,5 @@ void TForm1::ResetLabels() {
 // The bench stops the waves first: no poll tick may write after the shutdown, also not
 // from inside a wave loop that goes on running until it sees the waves stopped.
 void TForm1::FormCloseQuery(QObject*, bool&) {
-    bench_.ShutDown("window closed");
+    bench_.ShutDown(kWindowClosedWhy);
 }

@@ -1,5 +1,6 @@
 // The device connection as the window shows it: opening the one programmer through the
 // bench, closing it, and the serial number label.
+#include "link/OperatorTexts.h"
 #include "link/ProgrammerList.h"
 #include "ui/MessageBox.h"
 #include "ui/TForm1.h"
@@ -9,6 +10,7 @@
 namespace {
 constexpr int32_t kNotConnected = -1;
 constexpr const char* kWindowTitle = "ZORVA tester";
+constexpr const char* kNotConnectedLabel = "ZORVA SN: Not connected";
 constexpr const char* kReleasedBeforeReopen = "released before reopening";
 constexpr const char* kReload = "Reload";
 } // namespace
@@ -24,7 +26,7 @@ void TForm1::Button_ConfigureClick(QObject* Sender) {
         events_.Tell(TEventKind::OperatorChange, QLatin1String(kReload));
     const int32_t serial = Configure(byOperator ? kReload : "start");
     if (serial == kNotConnected)
-        ui.StaticTextSN->setText(QStringLiteral("ZORVA SN: Not connected"));
+        ui.StaticTextSN->setText(QLatin1String(kNotConnectedLabel));
     else
         ui.StaticTextSN->setText(
             QStringLiteral("ZORVA SN: %1")
@@ -44,8 +46,7 @@ int32_t TForm1::Configure(const std::string& why) {
     // the connection; the reopen goes ahead.
     if (bench_.ReleaseBeforeReopen(kReleasedBeforeReopen))
         events_.Tell(TEventKind::Note,
-                     QStringLiteral("%1: every pin released, VDD and VPP off, the programmer reset")
-                         .arg(QLatin1String(kReleasedBeforeReopen)));
+                     QString::fromStdString(ReleasedEverythingWords(kReleasedBeforeReopen)));
     bench_.Close(why);
     ShowClosed();
     // Read again at every open, so a corrected file counts at the next "Reload"; a bad
@@ -80,7 +81,7 @@ void TForm1::CloseDevice(const std::string& why) {
 void TForm1::ShowClosed() {
     Timer1->stop();
     ShowSettings(bench_.State());
-    ui.StaticTextSN->setText(QStringLiteral("ZORVA SN: Not connected"));
+    ui.StaticTextSN->setText(QLatin1String(kNotConnectedLabel));
     setWindowTitle(QLatin1String(kWindowTitle));
     ClearReadings();
 }

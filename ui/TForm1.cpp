@@ -1,5 +1,6 @@
 #include "ui/TForm1.h"
 
+#include "link/OperatorTexts.h"
 #include "link/ProgrammerList.h"
 #include "ui/EventLog.h"
 #include "ui/MessageBox.h"
@@ -242,9 +243,8 @@ void TForm1::closeEvent(QCloseEvent* event) {
         const bool wasOpen = bench_.IsOpen();
         FormCloseQuery(this, canClose);
         events_.Tell(TEventKind::WindowClosed,
-                     wasOpen ? QStringLiteral("window closed: every pin released, VDD and VPP "
-                                              "off, the programmer reset")
-                             : QStringLiteral("window closed"));
+                     QString::fromStdString(wasOpen ? ReleasedEverythingWords(kWindowClosedWhy)
+                                                    : std::string(kWindowClosedWhy)));
         recorder_->Stop();
     }
     event->setAccepted(canClose);

@@ -35,6 +35,9 @@ class THistoryWindow;
 class TReadingRecorder;
 class TSelfTestDialog;
 
+// Why the window's close shut the bench down, as the event log says it.
+inline constexpr const char* kWindowClosedWhy = "window closed";
+
 // A fault report stays shown through this many clean status replies.
 inline constexpr int32_t kErrorDisplayTicks = 10;
 
