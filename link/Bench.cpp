@@ -5,10 +5,23 @@
 #include "link/ProgrammerList.h"
 
 #include <algorithm>
+#include <array>
 #include <utility>
 
 namespace {
 using TKind = TBenchSetting::TKind;
+
+// What a pair's operation asks for, in words: the pins it changes (both when it changes
+// neither), so that a rule's change names its real cause ("VPP switched off: pin P pull-up").
+std::string PairWords(const std::array<TPinSetting, kPinCount>& pins, int first,
+                      uint8_t TPinSetting::*field, uint8_t firstValue, uint8_t secondValue,
+                      std::string (*words)(int pin, uint8_t value)) {
+    const bool firstChanges = pins[first].*field != firstValue;
+    const bool secondChanges = pins[first + 1].*field != secondValue;
+    if (firstChanges != secondChanges)
+        return firstChanges ? words(first, firstValue) : words(first + 1, secondValue);
+    return words(first, firstValue) + ", " + words(first + 1, secondValue);
+}
 } // namespace
 
 TBench::TOperationScope::TOperationScope(TBench& bench, std::vector<TBenchSetting> own,
@@ -200,6 +213,7 @@ void TBench::LinkFailed(TLinkFailure failure) {
 TOpenStatus TBench::Open(std::span<const uint8_t> image, int32_t serialFilter,
                          const std::string& imageWords, const std::string& why) {
     CloseFor(why, std::nullopt);
+    const std::optional<TBenchState> releasedFrom = std::exchange(releasedFrom_, std::nullopt);
     const TOpenStatus status = programmer_.Open(image, serialFilter);
     if (programmer_.IsOpen())
         serial_ = ::SerialText(programmer_.Serial());
@@ -209,6 +223,9 @@ TOpenStatus TBench::Open(std::span<const uint8_t> image, int32_t serialFilter,
         Tell(Event(TBenchEventKind::Connected,
                    ConnectedWords(serial_, TProgrammer::BackendName(), imageWords)));
     const TActing acting(*this, TBenchSource::Rule, why);
+    // What the release switched off has been told; the start writes it off once more.
+    if (releasedFrom)
+        state_ = *releasedFrom;
     StartFromScratch();
     return status;
 }
@@ -239,6 +256,22 @@ void TBench::StartFromScratch() {
 
 void TBench::Close(const std::string& why) {
     CloseFor(why, std::nullopt);
+}
+
+bool TBench::ReleaseBeforeReopen(const std::string& why) {
+    releasedFrom_.reset();
+    if (!programmer_.IsOpen() || programmer_.Failure())
+        return false;
+    const TBenchState before = state_;
+    const TActing acting(*this, TBenchSource::Rule, why);
+    const TOperationScope operation(*this, {}, {});
+    // The shutdown's sequence leaves the levels as they are and everything else at its start.
+    TBenchState released;
+    released.settings.vddMillivolts = state_.settings.vddMillivolts;
+    released.settings.vppMillivolts = state_.settings.vppMillivolts;
+    state_ = released;
+    releasedFrom_ = before;
+    return programmer_.Shutdown();
 }
 
 void TBench::CloseFor(const std::string& why, std::optional<TLinkFailure> failure) {
@@ -300,6 +333,20 @@ bool TBench::SetPinLevel(int pin, uint8_t drive) {
     return ApplyPairLevels(programmer_, state_.settings, static_cast<TPinPair>(pin / 2));
 }
 
+bool TBench::SetPairLevels(TPinPair pair, uint8_t firstDrive, uint8_t secondDrive) {
+    const int first = 2 * pair;
+    const TBenchSetting firstSetting{TKind::PinLevel, first};
+    const TBenchSetting secondSetting{TKind::PinLevel, first + 1};
+    if (!Allowed(firstSetting, firstDrive) || !Allowed(secondSetting, secondDrive))
+        return false;
+    std::string words = PairWords(state_.settings.pins, first, &TPinSetting::drive, firstDrive,
+                                  secondDrive, PinLevelWords);
+    state_.settings.pins[first].drive = firstDrive;
+    state_.settings.pins[first + 1].drive = secondDrive;
+    const TOperationScope operation(*this, {firstSetting, secondSetting}, std::move(words));
+    return ApplyPairLevels(programmer_, state_.settings, pair);
+}
+
 bool TBench::SetPinPull(int pin, uint8_t pull) {
     const TBenchSetting setting{TKind::PinPull, pin};
     if (!Allowed(setting, pull))
@@ -315,11 +362,11 @@ bool TBench::SetPairPulls(TPinPair pair, uint8_t firstPull, uint8_t secondPull) 
     const TBenchSetting secondSetting{TKind::PinPull, first + 1};
     if (!Allowed(firstSetting, firstPull) || !Allowed(secondSetting, secondPull))
         return false;
+    std::string words = PairWords(state_.settings.pins, first, &TPinSetting::pull, firstPull,
+                                  secondPull, PinPullWords);
     state_.settings.pins[first].pull = firstPull;
     state_.settings.pins[first + 1].pull = secondPull;
-    const TOperationScope operation(
-        *this, {firstSetting, secondSetting},
-        PinPullWords(first, firstPull) + ", " + PinPullWords(first + 1, secondPull));
+    const TOperationScope operation(*this, {firstSetting, secondSetting}, std::move(words));
     return ApplyPairPulls(programmer_, state_.settings, pair);
 }
 

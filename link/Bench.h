@@ -71,10 +71,17 @@ class TBench : private TLinkFailureSink, private TCommandWatcher {
     TOpenStatus Open(std::span<const uint8_t> image, int32_t serialFilter,
                      const std::string& imageWords, const std::string& why);
     void Close(const std::string& why);
+    // Before a reopen: every pin released, both supplies off and the reset word, for that
+    // reason, with the connection left open for the caller to close. The next Open starts
+    // from the settings as they stood before it, so its start writes off what was on as it
+    // would with nothing released. False when nothing was open or a write failed.
+    bool ReleaseBeforeReopen(const std::string& why);
     // A failed write, read or queue query closes the connection at once (nothing more may
     // go out on that handle), telling why, and then tells the failure.
     bool IsOpen() const { return programmer_.IsOpen(); }
     const TProgrammer& Programmer() const { return programmer_; }
+    // For what is no setting: the end of the process (CloseAtExit) and raw command traffic.
+    TProgrammer& Programmer() { return programmer_; }
     std::string SerialText() const { return serial_; }
     // Counts the closes: an operation that outlives its connection (the waves) learns that
     // the connection went away under it.
@@ -95,6 +102,8 @@ class TBench : private TLinkFailureSink, private TCommandWatcher {
     // A pin's level or pull goes out with its pair's other pin as it stands. Driving or
     // pulling P switches VPP off first.
     bool SetPinLevel(int pin, uint8_t drive);
+    // A pair's two levels in its one command, for a front end whose control is the pair.
+    bool SetPairLevels(TPinPair pair, uint8_t firstDrive, uint8_t secondDrive);
     bool SetPinPull(int pin, uint8_t pull);
     bool SetPairPulls(TPinPair pair, uint8_t firstPull, uint8_t secondPull);
     bool SetLed(int colour);
@@ -115,8 +124,8 @@ class TBench : private TLinkFailureSink, private TCommandWatcher {
     // tick, high burst, tick, and betweenCycles after each cycle (a window processes its
     // events there; a stop, a close or a shutdown inside it ends the loop). Returns once
     // the waves have stopped: every pin released in one burst and each pair back to its
-    // level, unless the connection closed under it (nothing more) or the bench was shut
-    // down (released only). A failed write ends it at once.
+    // level, unless the connection closed under it or the bench was shut down (nothing
+    // more: the reset word stays the last write). A failed write ends it at once.
     void RunWaves(const std::function<void()>& betweenCycles);
     void StopWaves();
     bool WavesRunning() const { return waveLoops_ > 0; }
@@ -200,4 +209,6 @@ class TBench : private TLinkFailureSink, private TCommandWatcher {
     bool shutDown_ = false;
     uint8_t faultBeingCleared_ = 0;
     std::optional<TReading> lastReading_;
+    // The settings before ReleaseBeforeReopen, for the next Open's start.
+    std::optional<TBenchState> releasedFrom_;
 };

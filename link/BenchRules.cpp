@@ -27,6 +27,22 @@ void SwitchOffWhenOn(TProgrammer& programmer, TBenchSettings& settings, TSupply 
     programmer.SwitchSupply(supply, false);
 }
 
+void SwitchOffForFault(TProgrammer& programmer, TBenchSettings& settings, uint8_t faultCode) {
+    switch (ClassifyFault(faultCode)) {
+    case TFault::VddOvercurrent:
+        SwitchOffWhenOn(programmer, settings, TSupply::Vdd);
+        SwitchOffWhenOn(programmer, settings, TSupply::Vpp);
+        break;
+    case TFault::VppOvercurrent:
+        SwitchOffWhenOn(programmer, settings, TSupply::Vpp);
+        SwitchOffWhenOn(programmer, settings, TSupply::Vdd);
+        break;
+    case TFault::VddOvervoltage:
+    case TFault::Other:
+        break;
+    }
+}
+
 } // namespace
 
 std::optional<int> PinIndex(char letter) {
@@ -102,22 +118,6 @@ bool SwitchSupplyAs(TProgrammer& programmer, TBenchSettings& settings, TSupply s
 void ReactToFaultReport(TProgrammer& programmer, TBenchSettings& settings, uint8_t faultCode) {
     SwitchOffForFault(programmer, settings, faultCode);
     programmer.ClearFault();
-}
-
-void SwitchOffForFault(TProgrammer& programmer, TBenchSettings& settings, uint8_t faultCode) {
-    switch (ClassifyFault(faultCode)) {
-    case TFault::VddOvercurrent:
-        SwitchOffWhenOn(programmer, settings, TSupply::Vdd);
-        SwitchOffWhenOn(programmer, settings, TSupply::Vpp);
-        break;
-    case TFault::VppOvercurrent:
-        SwitchOffWhenOn(programmer, settings, TSupply::Vpp);
-        SwitchOffWhenOn(programmer, settings, TSupply::Vdd);
-        break;
-    case TFault::VddOvervoltage:
-    case TFault::Other:
-        break;
-    }
 }
 
 bool ReleasePinsAfterWaves(TProgrammer& programmer) {

@@ -3,9 +3,8 @@
 // interlock (VPP on releases pin P first; driving or pulling P switches VPP off first),
 // the reaction to a fault report, the release of the pins after the waves and the
 // shutdown. Each rule is a function over the programmer and a snapshot of the
-// operator's settings; it writes the commands and updates the snapshot, and the front
-// end shows the snapshot (the window sets its controls from it, the command-line tool
-// keeps it as its own state).
+// operator's settings; it writes the commands and updates the snapshot, which the bench
+// (link/Bench.h) holds and tells to its front ends.
 //
 // The bytes are the window's, repeats included: its interlock switches VPP off twice
 // before the settle pause, and releasing P's pull writes the pull command twice. They
@@ -72,8 +71,6 @@ bool SwitchSupplyAs(TProgrammer& programmer, TBenchSettings& settings, TSupply s
 // switches the supplies off (VDD first for a VDD fault, VPP first for a VPP fault),
 // then the report is cleared.
 void ReactToFaultReport(TProgrammer& programmer, TBenchSettings& settings, uint8_t faultCode);
-// The switching part alone, for a front end that shows the fault before it clears it.
-void SwitchOffForFault(TProgrammer& programmer, TBenchSettings& settings, uint8_t faultCode);
 
 // After the waves: every pin released in one burst, then each pair back to its level.
 bool ReleasePinsAfterWaves(TProgrammer& programmer);

@@ -43,10 +43,10 @@ void TBench::RunWaveCycles(const std::function<void()>& betweenCycles) {
     // anything) was brought up with its pins released.
     if (closes_ != closes)
         return;
-    if (!ReleasePinsAfterWaves(programmer_))
-        return;
-    // After the shutdown the programmer stays released and unpowered.
+    // The shutdown released the pins already, and nothing may follow its reset word.
     if (shutDown_)
+        return;
+    if (!ReleasePinsAfterWaves(programmer_))
         return;
     RestorePairLevels(programmer_, state_.settings);
 }

@@ -207,6 +207,10 @@ std::string ConnectedWords(const std::string& serial, const std::string& backend
     return words;
 }
 
+std::string ReleasedEverythingWords(const std::string& why) {
+    return why + ": every pin released, VDD and VPP off, the programmer reset";
+}
+
 std::string ClosedWords(const std::string& why) {
     return why.empty() ? "connection closed" : "connection closed: " + why;
 }

@@ -79,6 +79,9 @@ std::string ProgrammerResetWords(const std::string& why);
 // image's words when there are any).
 std::string ConnectedWords(const std::string& serial, const std::string& backend,
                            const std::string& image);
+// "window closed: every pin released, VDD and VPP off, the programmer reset": what a
+// release of everything (a shutdown, the release before a reopen) did, and why.
+std::string ReleasedEverythingWords(const std::string& why);
 // "connection closed", or "connection closed: Reload".
 std::string ClosedWords(const std::string& why);
 

@@ -1,33 +1,19 @@
-// The control reset after a bring-up, and the shutdown at close.
+// The labels after a bring-up, and the shutdown at close.
 #include "ui/PinRows.h"
 #include "ui/TForm1.h"
 
-// The order matters: each change that raises a control's event runs its handler at
-// once, so the commands go out in this order, and VPP is off before pin P's pull is
-// reset (no interlock can fire).
-void TForm1::ResetControls() {
-    ui.RadioGroupLED->SetItemIndex(0);
-    ui.CheckVDD->setChecked(false);
-    ui.CheckVpp->setChecked(false);
-    const auto rows = PinRows(ui);
-    for (const TPinRow& row : rows)
-        row.level->setCurrentIndex(0);
-    for (const TPinRow& row : rows)
+// The bench started the programmer from its start settings and the controls follow
+// them; nothing read from the connection before may stay on screen.
+void TForm1::ResetLabels() {
+    for (const TPinRow& row : PinRows(ui))
         row.label->setText(PinCaption(row));
     ui.StaticTextReadVDD->setText(QStringLiteral("VDD: "));
-    for (const TPinRow& row : rows)
-        row.pullNone->setChecked(true);
-    ui.CheckWaves->setChecked(false);
     ui.StaticTextError->setText(QStringLiteral("Error:"));
     ui.StaticTextError->hide();
-    programmer_.ForgetPendingStatus();
 }
 
+// The bench stops the waves first: no poll tick may write after the shutdown, also not
+// from inside a wave loop that goes on running until it sees the waves stopped.
 void TForm1::FormCloseQuery(QObject*, bool&) {
-    // Set first: no poll tick may write after the programmer has been shut down, also
-    // not from inside a wave loop that goes on running until it sees the box unchecked.
-    shutdownDone_ = true;
-    ui.CheckWaves->setChecked(false);
-    if (programmer_.IsOpen())
-        programmer_.Shutdown();
+    bench_.ShutDown(kWindowClosedWhy);
 }

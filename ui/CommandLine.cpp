@@ -3,7 +3,7 @@
 #include "link/ProgrammerList.h"
 #include "link/VersionText.h"
 
-#include "ui/Version.h"
+#include "link/OperatorTexts.h"
 
 #include <QCommandLineParser>
 

@@ -1,125 +1,99 @@
-// Pin and supply handlers: the controls as a snapshot of the bench settings, handed to
-// the bench rules (link/BenchRules.h), and the controls set back from what the rules did.
+// Pin and supply handlers: the operator's choice handed to the bench, which applies the
+// rules (ranges, the VPP/P interlock) and tells what it wrote; the controls follow its
+// events (BenchView.cpp).
 #include "ui/PinRows.h"
 #include "ui/TForm1.h"
 
-#include <QSignalBlocker>
-
-#include <algorithm>
+#include <optional>
 
 namespace {
 
-// The pull code of the pin's checked radio; its exclusive panel always has one.
-uint8_t CheckedPull(const TPinRow& pin) {
-    if (pin.pullDown->isChecked())
+uint8_t CheckedPull(const TPinRow& row) {
+    if (row.pullDown->isChecked())
         return kPullDown;
-    if (pin.pullUp->isChecked())
+    if (row.pullUp->isChecked())
         return kPullUp;
     return kPullNone;
 }
 
-// The level in force, never the text being typed: always within the edit's range.
-int32_t LevelMillivolts(const TSpinEdit& edit) {
-    return edit.Level();
+// The pair of the row that holds the control, or nothing.
+std::optional<TPinPair> PairOf(const Ui::TForm1& ui, const QObject* control) {
+    const auto rows = PinRows(ui);
+    for (int pin = 0; pin < kPinCount; ++pin) {
+        const TPinRow& row = rows[pin];
+        if (control == row.level || control == row.pullNone || control == row.pullDown ||
+            control == row.pullUp)
+            return static_cast<TPinPair>(pin / 2);
+    }
+    return std::nullopt;
 }
 
 } // namespace
 
-TBenchSettings TForm1::BenchSettings() const {
-    TBenchSettings settings;
+// A pair's command carries both its pins: both rows' choices go to the bench together.
+void TForm1::WriteLevel(QObject* combo) {
+    const std::optional<TPinPair> pair = PairOf(ui, combo);
+    if (!pair)
+        return;
     const auto rows = PinRows(ui);
-    for (int pin = 0; pin < kPinCount; ++pin)
-        settings.pins[pin] = {DriveCodeForItem(rows[pin].level->currentIndex()),
-                              CheckedPull(rows[pin])};
-    settings.vddOn = ui.CheckVDD->isChecked();
-    settings.vppOn = ui.CheckVpp->isChecked();
-    settings.vddMillivolts = LevelMillivolts(*ui.SpinEditVDD);
-    settings.vppMillivolts = LevelMillivolts(*ui.SpinEditVpp);
-    return settings;
+    bench_.SetPairLevels(*pair, DriveCodeForItem(rows[2 * *pair].level->currentIndex()),
+                         DriveCodeForItem(rows[2 * *pair + 1].level->currentIndex()));
 }
 
-// The rules have written the bytes; the controls follow silently, since their handlers
-// would write them again.
-void TForm1::ShowBenchSettings(const TBenchSettings& settings) {
-    const auto setSilently = [](QAbstractButton* control, bool checked) {
-        const QSignalBlocker blocker(control);
-        control->setChecked(checked);
-    };
-    setSilently(ui.CheckVDD, settings.vddOn);
-    setSilently(ui.CheckVpp, settings.vppOn);
-    const TPinRow p = PinRows(ui)[kPinP];
-    if (settings.pins[kPinP].drive == kDriveZ)
-        p.level->setCurrentIndex(0); // raises no handler
-    if (settings.pins[kPinP].pull == kPullNone)
-        setSilently(p.pullNone, true);
+void TForm1::WritePull(QObject* radio) {
+    const std::optional<TPinPair> pair = PairOf(ui, radio);
+    if (!pair)
+        return;
+    const auto rows = PinRows(ui);
+    bench_.SetPairPulls(*pair, CheckedPull(rows[2 * *pair]), CheckedPull(rows[2 * *pair + 1]));
 }
 
-void TForm1::WriteLevel(TPinPair pair) {
-    TBenchSettings settings = BenchSettings();
-    ApplyPairLevels(programmer_, settings, pair);
-    ShowBenchSettings(settings);
+void TForm1::ComboBoxDCChange(QObject* Sender) {
+    WriteLevel(Sender);
+}
+void TForm1::ComboBoxILChange(QObject* Sender) {
+    WriteLevel(Sender);
+}
+void TForm1::ComboBoxSTChange(QObject* Sender) {
+    WriteLevel(Sender);
+}
+void TForm1::ComboBoxPRChange(QObject* Sender) {
+    WriteLevel(Sender);
 }
 
-void TForm1::WritePull(TPinPair pair) {
-    TBenchSettings settings = BenchSettings();
-    ApplyPairPulls(programmer_, settings, pair);
-    ShowBenchSettings(settings);
+void TForm1::RadioCDClick(QObject* Sender) {
+    WritePull(Sender);
+}
+void TForm1::RadioLIClick(QObject* Sender) {
+    WritePull(Sender);
+}
+void TForm1::RadioSTClick(QObject* Sender) {
+    WritePull(Sender);
+}
+void TForm1::RadioRPClick(QObject* Sender) {
+    WritePull(Sender);
 }
 
-void TForm1::ApplyVppInterlock() {
-    TBenchSettings settings = BenchSettings();
-    ReleaseVppForPins(programmer_, settings);
-    ShowBenchSettings(settings);
-}
-
-void TForm1::ComboBoxDCChange(QObject*) {
-    WriteLevel(kPairDC);
-}
-void TForm1::ComboBoxILChange(QObject*) {
-    WriteLevel(kPairIL);
-}
-void TForm1::ComboBoxSTChange(QObject*) {
-    WriteLevel(kPairST);
-}
-void TForm1::ComboBoxPRChange(QObject*) {
-    WriteLevel(kPairPR);
-}
-
-void TForm1::RadioCDClick(QObject*) {
-    WritePull(kPairDC);
-}
-void TForm1::RadioLIClick(QObject*) {
-    WritePull(kPairIL);
-}
-void TForm1::RadioSTClick(QObject*) {
-    WritePull(kPairST);
-}
-void TForm1::RadioRPClick(QObject*) {
-    WritePull(kPairPR);
-}
-
+// On at the level the field shows.
 void TForm1::CheckVDDClick(QObject*) {
-    TBenchSettings settings = BenchSettings();
-    SwitchSupplyAs(programmer_, settings, TSupply::Vdd, ui.CheckVDD->isChecked());
+    if (ui.CheckVDD->isChecked())
+        bench_.SwitchSupplyOn(TSupply::Vdd, ui.SpinEditVDD->Level());
+    else
+        bench_.SwitchSupply(TSupply::Vdd, false);
 }
 
+// The level in force, never the text being typed: always within the edit's range.
 void TForm1::SpinEditVDDChange(QObject*) {
-    programmer_.SetSupplyLevel(TSupply::Vdd, LevelMillivolts(*ui.SpinEditVDD));
+    bench_.SetSupplyLevel(TSupply::Vdd, ui.SpinEditVDD->Level());
 }
 
 void TForm1::CheckVppClick(QObject*) {
-    TBenchSettings settings = BenchSettings();
-    if (!settings.vppOn) {
-        SwitchSupplyAs(programmer_, settings, TSupply::Vpp, false);
-        return;
-    }
-    const bool wavesWereOn = ui.CheckWaves->isChecked();
-    ui.CheckWaves->setChecked(false);
-    // The last wave burst left P driven to 1 whatever its combo shows.
-    SwitchSupplyAs(programmer_, settings, TSupply::Vpp, true, wavesWereOn);
-    ShowBenchSettings(settings);
+    if (ui.CheckVpp->isChecked())
+        bench_.SwitchSupplyOn(TSupply::Vpp, ui.SpinEditVpp->Level());
+    else
+        bench_.SwitchSupply(TSupply::Vpp, false);
 }
 
 void TForm1::SpinEditVppChange(QObject*) {
-    programmer_.SetSupplyLevel(TSupply::Vpp, LevelMillivolts(*ui.SpinEditVpp));
+    bench_.SetSupplyLevel(TSupply::Vpp, ui.SpinEditVpp->Level());
 }

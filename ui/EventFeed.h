@@ -1,11 +1,12 @@
 #pragma once
 // One feed of what happens in the tester window, for everything that watches it (the
-// event log, the recorder of readings, a chart of them): the connection, every status
-// reply with its readings, every change of a setting in words and who made it, every
-// fault with all its bits, every message box and the window's close. It only tells;
-// nothing it does reaches the programmer.
+// event log, the recorder of readings, the History): the bench's events as the bench
+// tells them, in the order of the wire (the connection, every change of a setting with
+// who asked and why, every reading decoded once, every fault), and the window's own news
+// (message boxes, its close, recording and self-test notes). It only tells; nothing it
+// does reaches the programmer.
+#include "link/Bench.h"
 #include "link/EventLogLine.h"
-#include "link/ReadingRecord.h"
 
 #include <QObject>
 #include <QString>
@@ -21,10 +22,10 @@ enum class TEventKind {
     Reading,          // a status reply (a fault report too), with its readings
     Fault,            // a fault report, every bit named
     OperatorChange,   // the operator changed a setting ("VDD on at 3000 mV")
-    AutomaticChange,  // the window changed one itself: "what: why" ("VPP switched off: pin P driven to 1")
+    AutomaticChange,  // the bench changed one itself: "what: why" ("VPP switched off: pin P driven to 1")
     Message,          // the text of a message box
     WindowClosed,
-    Note,             // the window's own news: recording, self-test, the log file
+    Note,             // the window's own news: recording, self-test, the log file, refusals
 };
 
 
@@ -35,6 +36,8 @@ struct TTesterEvent {
     TEventKind kind = TEventKind::Note;
     QString text;                    // empty for a Reading
     std::optional<TReading> reading; // Reading only
+    // The bench's settings once the event happened; for a reading, those it was read under.
+    TBenchState state;
 };
 
 class TEventFeed : public QObject {
@@ -43,28 +46,28 @@ class TEventFeed : public QObject {
 public:
     using TClock = std::function<std::chrono::system_clock::time_point()>;
 
-    explicit TEventFeed(QObject* parent = nullptr);
+    // Follows the bench from now on; the bench's events carry this feed's time.
+    explicit TEventFeed(TBench& bench, QObject* parent = nullptr);
+    ~TEventFeed() override;
 
-    // Stamps and sends one event to every subscriber, at once.
+    // The window's own news: stamped and sent to every subscriber, at once.
     void Tell(TEventKind kind, const QString& text);
-    // A status reply as read, converted with the calibration it was read with.
-    void TellReading(const TStatusReply& status, const TCalibration& calibration,
-                     const std::string& serial);
 
     std::chrono::system_clock::time_point Now() const { return clock_(); }
-    // The time every later event carries (tests pin it down).
+    // The time every later event carries, the bench's too (tests pin it down).
     void SetClock(TClock clock) { clock_ = std::move(clock); }
-    // Names the programmer of every later event (the window's open one, if any).
-    void SetProgrammerSource(std::function<QString()> source) { programmer_ = std::move(source); }
 
 signals:
     void Happened(const TTesterEvent& event);
 
 private:
-    TTesterEvent Stamped(TEventKind kind) const;
+    void Take(const TBenchEvent& event);
+    void Send(TEventKind kind, const TBenchEvent& event);
+    QString ProgrammerName() const;
 
+    TBench& bench_;
+    int subscription_ = 0;
     TClock clock_;
-    std::function<QString()> programmer_;
 };
 
 // "2026-12-15T14:02:03.123+01:00  A6041234  VPP switched off: pin P driven to 1"; the

@@ -12,7 +12,7 @@
 #include "ui/Questions.h"
 #include "ui/ReadingRecorder.h"
 #include "ui/TForm1.h"
-#include "ui/Version.h"
+#include "link/OperatorTexts.h"
 #include "ui/WindowPlacement.h"
 
 #include <QAction>
@@ -134,7 +134,7 @@ QDialog* TForm1::ShowAbout() {
     facts.backend = QString::fromStdString(TProgrammer::BackendName());
     if (fpgaImage_)
         facts.image = QString::fromStdString(DescribeFpgaImage(*fpgaImage_));
-    if (programmer_.IsOpen())
-        facts.serial = QString::fromStdString(SerialText(programmer_.Serial()));
+    if (bench_.IsOpen())
+        facts.serial = QString::fromStdString(bench_.SerialText());
     return ShowAboutBox(this, facts);
 }

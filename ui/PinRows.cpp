@@ -21,13 +21,12 @@ QString PinCaption(const TPinRow& row) {
     return QStringLiteral("Pin %1:").arg(QChar::fromLatin1(row.letter));
 }
 
-uint8_t ShownPinLevels(const Ui::TForm1& ui) {
-    if (ui.CheckWaves->isChecked())
+uint8_t ShownPinLevels(const TBenchState& state) {
+    if (state.waves)
         return 0;
     uint8_t shown = 0;
-    const auto rows = PinRows(ui);
     for (int pin = 0; pin < kPinCount; ++pin)
-        if (rows[pin].level->currentIndex() == 0)
+        if (state.settings.pins[pin].drive == kDriveZ)
             shown = static_cast<uint8_t>(shown | (1u << pin));
     return shown;
 }

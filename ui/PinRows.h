@@ -1,6 +1,6 @@
 #pragma once
 // The eight pin rows of the window, in the order D, C, I, L, P, R, S, T.
-#include "link/BenchRules.h"
+#include "link/BenchEvent.h"
 
 #include <array>
 #include <cstdint>
@@ -25,5 +25,5 @@ struct TPinRow {
 std::array<TPinRow, kPinCount> PinRows(const Ui::TForm1& ui);
 // The row's label with no level shown ("Pin D:").
 QString PinCaption(const TPinRow& row);
-// Bit n set when pin n's read level is shown: the tester does not drive it and no waves run.
-uint8_t ShownPinLevels(const Ui::TForm1& ui);
+// Bit n set when pin n's read level is shown: the bench does not drive it and no waves run.
+uint8_t ShownPinLevels(const TBenchState& state);

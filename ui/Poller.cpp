@@ -1,33 +1,18 @@
-// The 100 ms status poll and what it shows. The programmer object keeps one request
-// outstanding at a time and gives up a reply that cannot be read as it stands; the
-// window shows each reply and answers fault reports.
+// The 100 ms status poll and what it shows. The bench keeps one request outstanding at
+// a time, tells each reply as a reading (decoded once) and answers fault reports; the
+// window shows the readings and the fault line.
 #include "ui/FloatFormat.h"
 #include "ui/PinRows.h"
 #include "ui/TForm1.h"
 
 void TForm1::Timer1Timer(QObject*) {
-    if (shutdownDone_)
-        return;
-    const TChangeScope poll = WindowActionScope(QStringLiteral("status poll"));
-    const TPollStep step = programmer_.Poll();
-    switch (step.kind) {
-    case TPollStep::TKind::NotOpen:
+    if (bench_.Poll().kind == TPollStep::TKind::NotOpen)
         CloseDevice();
-        return;
-    case TPollStep::TKind::Failed: // reported as it happened
-    case TPollStep::TKind::Waiting:
-        return;
-    case TPollStep::TKind::Reply:
-        break;
-    }
-    TellStatusReply(step.reply);
-    if (step.reply.isFaultReport)
-        HandleFaultReport(step.reply.faultCode);
-    else
-        ShowStatusReply(step.reply);
 }
 
-void TForm1::HandleFaultReport(uint8_t faultReport) {
+// Told before the bench switches anything off for it; the line shows once the report
+// is cleared, or at once for a VPP overcurrent, so the operator sees why.
+void TForm1::ShowFaultReport(uint8_t faultReport) {
     errorDisplayCounter_ = 0;
     QLabel* error = ui.StaticTextError;
     switch (ClassifyFault(faultReport)) {
@@ -38,7 +23,6 @@ void TForm1::HandleFaultReport(uint8_t faultReport) {
         error->setText(QStringLiteral("Error: VDD overcurrent!"));
         break;
     case TFault::VppOvercurrent:
-        // Shown before the supplies go off, so the operator sees why.
         error->setText(QStringLiteral("Error: VPP overcurrent!"));
         error->show();
         break;
@@ -49,21 +33,17 @@ void TForm1::HandleFaultReport(uint8_t faultReport) {
         break;
     }
     }
-    TBenchSettings settings = BenchSettings();
-    SwitchOffForFault(programmer_, settings, faultReport);
-    ShowBenchSettings(settings);
-    error->show();
-    programmer_.ClearFault();
 }
 
-void TForm1::ShowStatusReply(const TStatusReply& status) {
+void TForm1::ShowReading(const TReading& reading, const TBenchState& state) {
     if (errorDisplayCounter_ >= kErrorDisplayTicks)
         ui.StaticTextError->hide();
     else
         ++errorDisplayCounter_;
 
+    const TStatusReply& status = reading.status;
     const auto rows = PinRows(ui);
-    const uint8_t shown = ShownPinLevels(ui);
+    const uint8_t shown = ShownPinLevels(state);
     for (int pin = 0; pin < kPinCount; ++pin) {
         QString text = PinCaption(rows[pin]);
         if ((shown >> pin) & 1)
@@ -72,18 +52,14 @@ void TForm1::ShowStatusReply(const TStatusReply& status) {
     }
     ui.StaticTextButton->setText(status.buttonPressed ? QStringLiteral("Button: pressed ")
                                                       : QStringLiteral("Button: not pressed "));
-    const TCalibration& calibration = programmer_.Calibration();
-    ui.StaticTextReadVDD->setText(QStringLiteral("VDD: ") +
-                                  FloatToStrF(VddRawToVolts(calibration, status.vddRaw), 3, 2) +
+    ui.StaticTextReadVDD->setText(QStringLiteral("VDD: ") + FloatToStrF(reading.vddVolts, 3, 2) +
                                   QStringLiteral(" V"));
-    if (ui.CheckVpp->isChecked()) {
-        ui.StaticTextReadVPP->setText(
-            QStringLiteral("VPP: ") + FloatToStrF(VppRawToVolts(calibration, status.vppRaw), 4, 2) +
-            QStringLiteral(" V"));
-        ui.StaticTextReadCVPP->setText(
-            QStringLiteral("CVPP: ") +
-            FloatToStrF(CvppRawToMilliamps(calibration, status.cvppRaw), 4, 2) +
-            QStringLiteral(" mA"));
+    if (state.settings.vppOn) {
+        ui.StaticTextReadVPP->setText(QStringLiteral("VPP: ") +
+                                      FloatToStrF(reading.vppVolts, 4, 2) + QStringLiteral(" V"));
+        ui.StaticTextReadCVPP->setText(QStringLiteral("CVPP: ") +
+                                       FloatToStrF(reading.cvppMilliamps, 4, 2) +
+                                       QStringLiteral(" mA"));
     } else {
         ui.StaticTextReadVPP->setText(QStringLiteral("VPP:"));
         ui.StaticTextReadCVPP->setText(QStringLiteral("CVPP:"));

@@ -1,5 +1,6 @@
 #include "ui/TForm1.h"
 
+#include "link/OperatorTexts.h"
 #include "link/ProgrammerList.h"
 #include "ui/EventLog.h"
 #include "ui/MessageBox.h"
@@ -122,7 +123,7 @@ void PlaceOnItsScreen(QWidget& window, int slot) {
 TForm1::TForm1(TTesterOptions options, QWidget* parent)
     : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                           Qt::WindowCloseButtonHint),
-      options_(std::move(options)), changes_(events_, [this] { return WindowSettings(); }) {
+      options_(std::move(options)), events_(bench_) {
     SetLayoutFont(*this);
     ui.setupUi(this);
     // The ranges the bench rules hold every front end to.
@@ -144,10 +145,6 @@ TForm1::TForm1(TTesterOptions options, QWidget* parent)
     KeepFrameOnItsScreen(*this);
     TakeWheelOnlyWhenFocused(*this);
     SetMessageWindow(this);
-    events_.SetProgrammerSource([this] {
-        return programmer_.IsOpen() ? QString::fromStdString(SerialText(programmer_.Serial()))
-                                    : QLatin1String(kNoProgrammer);
-    });
     eventLog_ = new TEventLog(events_, EventLogPath(), this);
     recorder_ = new TReadingRecorder(events_, this);
     FollowWithHistory();
@@ -164,11 +161,8 @@ TForm1::TForm1(TTesterOptions options, QWidget* parent)
         connect(edit, &TSpinEdit::Refused, this, [this](const QString& why) {
             events_.Tell(TEventKind::Note, QStringLiteral("refused: ") + why);
         });
-    ConnectEventObservers(false);
     ConnectEventHandlers();
-    ConnectEventObservers(true);
-    changes_.Start();
-    programmer_.SetFailureSink(this);
+    bench_.Subscribe([this](const TBenchEvent& event) { TakeBenchEvent(event); });
 }
 
 TForm1::~TForm1() {
@@ -245,14 +239,12 @@ void TForm1::closeEvent(QCloseEvent* event) {
         return;
     }
     bool canClose = true;
-    if (!shutdownDone_) {
-        const TChangeScope closing = WindowActionScope(QStringLiteral("window closed"));
-        const bool wasOpen = programmer_.IsOpen();
+    if (!bench_.ShutDownDone()) {
+        const bool wasOpen = bench_.IsOpen();
         FormCloseQuery(this, canClose);
         events_.Tell(TEventKind::WindowClosed,
-                     wasOpen ? QStringLiteral("window closed: every pin released, VDD and VPP "
-                                              "off, the programmer reset")
-                             : QStringLiteral("window closed"));
+                     QString::fromStdString(wasOpen ? ReleasedEverythingWords(kWindowClosedWhy)
+                                                    : std::string(kWindowClosedWhy)));
         recorder_->Stop();
     }
     event->setAccepted(canClose);
@@ -260,7 +252,6 @@ void TForm1::closeEvent(QCloseEvent* event) {
 
 TForm1* CreateForm1(TTesterOptions options) {
     Form1 = new TForm1(std::move(options));
-    const TChangeScope start = Form1->WindowActionScope(QStringLiteral("start"));
     Form1->FormCreate(Form1);
     return Form1;
 }

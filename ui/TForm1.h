@@ -1,15 +1,13 @@
 #pragma once
-// The tester's one window: a view of the programmer object. It maps the controls to
-// the programmer's operations and the results to labels and message boxes. Each
-// concern lives in its own source file (Connection.cpp, BringUp.cpp, Poller.cpp,
-// Controls.cpp, Waves.cpp, EventRules.cpp, LinkMessages.cpp, TForm1.cpp for the
-// window itself). Around the controls: a menu bar (MenuBar.cpp), the feed of what
-// happens (WindowEvents.cpp) with the event log and the recorder of readings that
+// The tester's one window: a view of the bench object. It maps the controls to the
+// bench's operations and the bench's events to the controls, labels and message boxes.
+// Each concern lives in its own source file (Connection.cpp, BringUp.cpp, Poller.cpp,
+// Controls.cpp, Waves.cpp, EventRules.cpp, LinkMessages.cpp, BenchView.cpp, TForm1.cpp
+// for the window itself). Around the controls: a menu bar (MenuBar.cpp), the feed of
+// the bench's events with the event log, the recorder of readings and the History that
 // follow it, and the self-test (WindowSelfTest.cpp).
-#include "link/BenchRules.h"
-#include "link/Programmer.h"
+#include "link/Bench.h"
 #include "resources/FpgaImageSource.h"
-#include "ui/ChangeTracker.h"
 #include "ui/EventFeed.h"
 #include "ui/WindowPlacement.h"
 #include "ui_TForm1.h"
@@ -37,6 +35,9 @@ class THistoryWindow;
 class TReadingRecorder;
 class TSelfTestDialog;
 
+// Why the window's close shut the bench down, as the event log says it.
+inline constexpr const char* kWindowClosedWhy = "window closed";
+
 // A fault report stays shown through this many clean status replies.
 inline constexpr int32_t kErrorDisplayTicks = 10;
 
@@ -46,7 +47,7 @@ struct TTesterOptions {
     int32_t serialFilter = kAnySerial; // --serial's serial value; kAnySerial: the one attached
 };
 
-class TForm1 : public QWidget, private TLinkFailureSink {
+class TForm1 : public QWidget {
     Q_OBJECT
 
 public:
@@ -58,16 +59,18 @@ public:
     // The status poll timer: 100 ms, stopped until a bring-up completes.
     QTimer* Timer1 = nullptr;
 
-    TProgrammer& Programmer() { return programmer_; }
-    const TProgrammer& Programmer() const { return programmer_; }
+    TBench& Bench() { return bench_; }
+    TProgrammer& Programmer() { return bench_.Programmer(); }
+    const TProgrammer& Programmer() const { return bench_.Programmer(); }
     // Clean status replies since the last fault report, counted up to kErrorDisplayTicks.
     int32_t ErrorDisplayCounter() const { return errorDisplayCounter_; }
     // The image the last open gave the programmer; nothing before one was chosen.
     const std::optional<TFpgaImage>& FpgaImage() const { return fpgaImage_; }
 
-    // Connection
-    int32_t Configure();
-    void CloseDevice();
+    // Connection: "Reload" or the start, the reason the event log gives.
+    int32_t Configure(const std::string& why);
+    // With the reason the event log gives ("connection closed: Reload"); none by default.
+    void CloseDevice(const std::string& why = {});
 
     // Event handlers
     void FormCreate(QObject* Sender);
@@ -90,7 +93,7 @@ public:
     void RadioSTClick(QObject* Sender);
 
     // True once the shutdown sequence has run: nothing polls after it.
-    bool ShutdownDone() const { return shutdownDone_; }
+    bool ShutdownDone() const { return bench_.ShutDownDone(); }
 
     // The part of the window below the menu bar, where the layout's controls stand at
     // their layout positions.
@@ -130,68 +133,39 @@ private:
     void WrapLayoutInScrollArea();
     void FitOnItsScreen();
     void ConnectEventHandlers();      // EventRules.cpp
-    void ResetControls();             // BringUp.cpp
-    // Connection.cpp: "Reload" shuts the programmer down before it closes it.
-    bool ReleaseBeforeReopen();
-    void ShowReleasedAfterFailedReopen(bool released);
-    void ShowStatusReply(const TStatusReply& status); // Poller.cpp
-    void HandleFaultReport(uint8_t faultReport);  // Poller.cpp
+    void ResetLabels();               // BringUp.cpp
+    void ShowClosed();                // Connection.cpp
+    // BenchView.cpp: what the window shows of each of the bench's events.
+    void TakeBenchEvent(const TBenchEvent& event);
+    void ShowSettings(const TBenchState& state);
+    void ShowReading(const TReading& reading, const TBenchState& state); // Poller.cpp
+    void ShowFaultReport(uint8_t faultReport);  // Poller.cpp
     void ClearReadings();             // Poller.cpp: the labels as they are with no programmer
-    void LinkFailed(TLinkFailure failure) override; // LinkMessages.cpp
-    void ReportOpenFailure(TOpenStatus status);     // LinkMessages.cpp
-    void ReportCommunicationError();  // LinkMessages.cpp: close first, then tell
-    // Controls.cpp: the bench rules over the operator's settings as the controls show them.
-    TBenchSettings BenchSettings() const;
-    void ShowBenchSettings(const TBenchSettings& settings);
-    void WriteLevel(TPinPair pair);
-    void WritePull(TPinPair pair);
-    void ApplyVppInterlock();
+    void ReportLinkFailure(TLinkFailure failure); // LinkMessages.cpp
+    void ReportOpenFailure(TOpenStatus status, const std::string& why);   // LinkMessages.cpp
+    // Controls.cpp: a pin's level or pull as the operator chose it in its row.
+    void WriteLevel(QObject* combo);
+    void WritePull(QObject* radio);
     // MenuBar.cpp: the menu above the layout, which moves down by the bar's height.
     void BuildMenuBar();
     void UpdateRecordingActions();
     // WindowHistory.cpp
     void FollowWithHistory();
-    // WindowEvents.cpp: what the feed hears, and from where.
-    TWindowSettings WindowSettings() const;
-    void ConnectEventObservers(bool afterHandlers);
-    void BeginObservedEvent(QObject* control, bool byOperator, bool wavesStart);
-    void EndObservedEvent();
-    TChangeScope WindowActionScope(const QString& cause);
-    TChangeScope ClosingScope(); // CloseDevice: "connection closed", when one was open
-    void TellConnected();
-    void TellStatusReply(const TStatusReply& reply);
-    void NoteLinkFailure(TLinkFailure failure);
     // WindowSelfTest.cpp
     void EnableLayoutControls(bool enabled);
-    void ShowEverythingReleased();
 
-    TProgrammer programmer_;
+    TBench bench_;
     TTesterOptions options_;
     // Where this tester's window opens among the testers running side by side.
     TWindowSlot slot_;
     std::optional<TFpgaImage> fpgaImage_;
     int32_t errorDisplayCounter_ = kErrorDisplayTicks;
-    // Counts every close, so a wave loop learns that its connection went away under it.
-    uint64_t closeCount_ = 0;
-    bool shutdownDone_ = false;
 
     TEventFeed events_;
-    TChangeTracker changes_;
     TEventLog* eventLog_ = nullptr;
     TReadingRecorder* recorder_ = nullptr;
     QPointer<TEventLogWindow> eventLogWindow_;
     THistoryWindow* history_ = nullptr;
-    // Per signal being delivered to a handler: whether it began an operator's action,
-    // and whether it started a wave loop.
-    struct TObservedFrame {
-        bool operatorAction;
-        bool waveLoop;
-    };
-    std::vector<TObservedFrame> observed_;
-    // The control the operator has pressed and not yet released.
-    QObject* pressed_ = nullptr;
-    int waveLoops_ = 0;
-    std::optional<TLinkFailure> linkFailure_;
 
     QMenuBar* menuBar_ = nullptr;
     QWidget* clientArea_ = nullptr;
@@ -202,9 +176,6 @@ private:
     QPointer<TSelfTestDialog> selfTestDialog_;
     bool selfTestRunning_ = false;
     bool closeAfterSelfTest_ = false;
-
-    // The window's start runs the open sequence as a cause of its own.
-    friend TForm1* CreateForm1(TTesterOptions options);
 };
 
 // The program's one window, created by CreateForm1 (which also runs FormCreate).

@@ -21,13 +21,14 @@ void TForm1::FollowWithHistory() {
         const int64_t time = UnixMs(event.time);
         switch (event.kind) {
         case TEventKind::Reading: {
-            // Told before the labels show it, with the settings it was read under.
+            // With the settings it was read under.
             const TReading& reading = *event.reading;
             constexpr float kOff = std::numeric_limits<float>::quiet_NaN();
-            const bool vppOn = ui.CheckVpp->isChecked();
+            const bool vppOn = event.state.settings.vppOn;
             history_->AddReading(time, reading.status, reading.vddVolts,
                                  vppOn ? reading.vppVolts : kOff,
-                                 vppOn ? reading.cvppMilliamps : kOff, ShownPinLevels(ui));
+                                 vppOn ? reading.cvppMilliamps : kOff,
+                                 ShownPinLevels(event.state));
             break;
         }
         case TEventKind::OperatorChange:

@@ -1,62 +1,35 @@
-// Tools > Self-test: the programmer's self-test run on the window's own programmer,
-// with the window's controls out of reach and polling paused until it has ended. The
+// Tools > Self-test: the programmer's self-test run through the window's own bench, with
+// the window's controls out of reach and polling paused until it has ended. Every change
+// the test makes is the bench's, told as it goes out; the controls follow them, and the
 // test leaves every pin released and both supplies off (its last command is the reset
-// word, which also puts the LED out); the controls then show exactly that, set
-// without running their handlers, so nothing more is sent.
+// word, which also puts the LED out).
+#include "link/OperatorTexts.h"
 #include "link/ProgrammerList.h"
+#include "link/SelfTest.h"
 #include "link/SelfTestReport.h"
 #include "ui/MessageBox.h"
-#include "ui/PinRows.h"
 #include "ui/Questions.h"
 #include "ui/SelfTestDialog.h"
 #include "ui/TForm1.h"
-#include "ui/Version.h"
 #include "ui/WindowPlacement.h"
 
 #include <QMenuBar>
-#include <QSignalBlocker>
 #include <QTimer>
-
-#include <chrono>
-
-namespace {
-
-const char* const kConfirmText =
-    "The self-test switches VDD up to 5.5 V and VPP up to 20 V and drives every pin.\n\n"
-    "Make sure that NOTHING is connected to the programmer's target socket.\n\n"
-    "Run the self-test?";
-
-QString ResultWords(const TSelfTestResult& result) {
-    if (result.Passed())
-        return QStringLiteral("self-test passed");
-    if (result.cancelled)
-        return QStringLiteral("self-test cancelled");
-    QStringList failed;
-    for (const std::string& name : result.FailedChecks())
-        failed << QString::fromStdString(name);
-    QString words = QStringLiteral("self-test failed");
-    if (!failed.isEmpty())
-        words += QStringLiteral(": ") + failed.join(QStringLiteral(", "));
-    if (!result.stopReason.empty())
-        words += QStringLiteral(" (stopped: %1)").arg(QString::fromStdString(result.stopReason));
-    return words;
-}
-
-} // namespace
 
 void TForm1::RunSelfTestDialog() {
     if (selfTestRunning_)
         return;
-    if (!programmer_.IsOpen()) {
-        ShowMessage(QStringLiteral("Programmer not opened (configured)!"));
+    if (!bench_.IsOpen()) {
+        ShowMessage(QLatin1String(kNotOpenedText));
         return;
     }
     // A wave loop would go on driving the pins after the test, under its settings.
-    if (ui.CheckWaves->isChecked() || waveLoops_ > 0) {
-        ShowMessage(QStringLiteral("Stop the waves before the self-test."));
+    if (bench_.State().waves || bench_.WavesRunning()) {
+        ShowMessage(QLatin1String(kStopWavesFirstText));
         return;
     }
-    if (!AskToConfirm(this, QStringLiteral("Self-test"), QLatin1String(kConfirmText)))
+    if (!AskToConfirm(this, QStringLiteral("Self-test"),
+                      QString::fromStdString(SelfTestQuestion())))
         return;
 
     auto* dialog = new TSelfTestDialog(this);
@@ -64,18 +37,18 @@ void TForm1::RunSelfTestDialog() {
     KeepFrameOnItsScreen(*dialog);
     selfTestDialog_ = dialog;
     dialog->show();
-    const TChangeScope scope = WindowActionScope(QStringLiteral("self-test"));
     events_.Tell(TEventKind::Note, QStringLiteral("self-test started"));
     selfTestRunning_ = true;
     const bool polling = Timer1->isActive();
     Timer1->stop();
     EnableLayoutControls(false);
 
+    const TFpgaImage* image = fpgaImage_ ? &*fpgaImage_ : nullptr;
     const TSelfTestContext context{TesterVersion(),
                                    TProgrammer::BackendName(),
-                                   SerialText(programmer_.Serial()),
-                                   fpgaImage_ ? fpgaImage_->crc32 : 0,
-                                   fpgaImage_ ? fpgaImage_->source : std::string(),
+                                   bench_.SerialText(),
+                                   image ? image->crc32 : 0,
+                                   image ? image->source : std::string(),
                                    LocalIsoTimestamp(events_.Now())};
     TSelfTestHooks hooks;
     hooks.cancel = &dialog->CancelFlag();
@@ -83,16 +56,13 @@ void TForm1::RunSelfTestDialog() {
     hooks.progress = [dialog](int step, int steps, const std::string& what) {
         dialog->ShowProgress(step, steps, QString::fromStdString(what));
     };
-    TBenchSettings settings = BenchSettings();
-    const TSelfTestResult result = RunSelfTest(programmer_, settings, hooks);
+    const TSelfTestResult result = RunSelfTest(bench_, hooks);
 
     selfTestRunning_ = false;
-    ShowEverythingReleased();
-    changes_.Flush();
     EnableLayoutControls(true);
-    if (polling && programmer_.IsOpen() && !shutdownDone_)
+    if (polling && bench_.IsOpen() && !bench_.ShutDownDone())
         Timer1->start();
-    events_.Tell(TEventKind::Note, ResultWords(result));
+    events_.Tell(TEventKind::Note, QString::fromStdString(SelfTestSummary(result)));
     dialog->ShowResult(result, SelfTestJson(result, context));
     // A close asked for while the test ran (a quit signal) goes ahead now that the
     // programmer is released.
@@ -107,25 +77,6 @@ void TForm1::EnableLayoutControls(bool enabled) {
     for (QWidget* control : LayoutArea()->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
         control->setEnabled(enabled);
     menuBar_->setEnabled(enabled);
-}
-
-// Everything released and off, as the self-test left the programmer. Set quietly: each
-// handler would send what the programmer has already been told.
-void TForm1::ShowEverythingReleased() {
-    const auto quietly = [](QWidget* control, auto set) {
-        const QSignalBlocker blocker(control);
-        set();
-    };
-    quietly(ui.CheckVDD, [this] { ui.CheckVDD->setChecked(false); });
-    quietly(ui.CheckVpp, [this] { ui.CheckVpp->setChecked(false); });
-    quietly(ui.CheckWaves, [this] { ui.CheckWaves->setChecked(false); });
-    quietly(ui.RadioGroupLED, [this] { ui.RadioGroupLED->SetItemIndex(0); });
-    for (const TPinRow& row : PinRows(ui)) {
-        row.level->setCurrentIndex(0); // raises no handler
-        const QSignalBlocker down(row.pullDown);
-        const QSignalBlocker up(row.pullUp);
-        quietly(row.pullNone, [&row] { row.pullNone->setChecked(true); });
-    }
 }
 
 TSelfTestDialog* TForm1::SelfTestWindow() const {

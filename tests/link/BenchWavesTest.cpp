@@ -188,7 +188,7 @@ TEST_F(BenchWaves, ReconnectBetweenCyclesEndsWithoutClosingWrites) {
     EXPECT_FALSE(bench_.State().waves);
 }
 
-// Shut down between cycles: the shutdown, then only the loop's release; nothing is
+// Shut down between cycles: the shutdown's reset word is the last write; nothing is
 // driven again.
 TEST_F(BenchWaves, ShutdownBetweenCyclesLeavesThePinsReleased) {
     OpenOrFail();
@@ -204,7 +204,7 @@ TEST_F(BenchWaves, ShutdownBetweenCyclesLeavesThePinsReleased) {
                      {"VDD switched off: window closed"},
                      HexLines({kAllPowerOff}),
                      {"programmer reset: window closed"},
-                     HexLines({kResetWord, kAllZBurstBytes})}));
+                     HexLines({kResetWord})}));
     for (int pin = 0; pin < kPinCount; ++pin)
         EXPECT_EQ(zsim_pin_drive(pin), kDriveZ) << pin;
     EXPECT_EQ(zsim_vdd_on(), 0);

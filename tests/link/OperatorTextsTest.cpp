@@ -56,6 +56,8 @@ TEST(OperatorTexts, ChoicesHaveOneNameEach) {
         {FaultClearedWords(0x84), "fault report 0x84 cleared"},
         {ClosedWords(""), "connection closed"},
         {ClosedWords("Reload"), "connection closed: Reload"},
+        {ReleasedEverythingWords("window closed"),
+         "window closed: every pin released, VDD and VPP off, the programmer reset"},
         {ConnectedWords("A6041234", "libftdi1 1.5", ""), "connected: A6041234 via libftdi1 1.5"},
     };
     for (const TCase& c : cases)

@@ -55,21 +55,21 @@ TEST_F(UiEventLog, InterlockActionsAreToldWithTheirReason) {
 
     size_t mark = Mark();
     Choose(form.ui.ComboBoxP, 2);
-    EXPECT_EQ(TakeEventTexts(), (TTexts{"pin P driven to 1", "VPP switched off: pin P driven to 1"}));
+    EXPECT_EQ(TakeEventTexts(), (TTexts{"VPP switched off: pin P driven to 1", "pin P driven to 1"}));
     EXPECT_EQ(WritesSince(mark), (TWrites{kVppOff, kVppOff, kSupplyPause, {0x20}, {0xE3}}))
         << "the handler's own bytes, as before";
 
     form.ui.CheckVpp->click();
     EXPECT_EQ(TakeEventTexts(),
-              (TTexts{"VPP on at 5000 mV", "pin P not driven (Z): VPP on at 5000 mV"}));
+              (TTexts{"pin P not driven (Z): VPP on at 5000 mV", "VPP on at 5000 mV"}));
 
     mark = Mark();
     form.ui.RadioPPullU->click();
-    EXPECT_EQ(TakeEventTexts(), (TTexts{"pin P pull-up", "VPP switched off: pin P pull-up"}));
+    EXPECT_EQ(TakeEventTexts(), (TTexts{"VPP switched off: pin P pull-up", "pin P pull-up"}));
     EXPECT_EQ(WritesSince(mark), (TWrites{kVppOff, kVppOff, kSupplyPause, {0x15}, {0xA2}}));
 
     form.ui.CheckVpp->click();
-    EXPECT_EQ(TakeEventTexts(), (TTexts{"VPP on at 5000 mV", "pin P no pull: VPP on at 5000 mV"}));
+    EXPECT_EQ(TakeEventTexts(), (TTexts{"pin P no pull: VPP on at 5000 mV", "VPP on at 5000 mV"}));
     // R alone never trips the interlock.
     Choose(form.ui.ComboBoxR, 1);
     EXPECT_EQ(TakeEventTexts(), TTexts{"pin R driven to 0"});
@@ -100,7 +100,7 @@ TEST_F(UiEventLog, WavesSwitchVppOffFirst) {
     StopWavesFromTheLoop();
     form.ui.CheckWaves->click();
     EXPECT_EQ(TakeEventTexts(),
-              (TTexts{"waves started", "VPP switched off: waves started", "waves stopped"}));
+              (TTexts{"VPP switched off: waves started", "waves started", "waves stopped"}));
     EXPECT_FALSE(form.ui.CheckVpp->isChecked());
 }
 
@@ -180,11 +180,11 @@ TEST_F(UiEventLog, ReloadClosesReconnectsAndResetsTheControls) {
     TakeEventTexts();
     form.ui.Button_Configure->click();
     EXPECT_EQ(TakeEventTexts(),
-              (TTexts{"Reload",
+              (TTexts{"Reload", "VDD switched off: released before reopening",
+                      "LED none: released before reopening", "pin D no pull: released before reopening",
                       "released before reopening: every pin released, VDD and VPP off, the "
                       "programmer reset",
-                      "connection closed: Reload", Connected(), "VDD switched off: Reload",
-                      "pin D no pull: Reload", "LED none: Reload"}));
+                      "connection closed: Reload", Connected()}));
 }
 
 TEST_F(UiEventLog, WindowCloseIsTold) {
@@ -198,8 +198,8 @@ TEST_F(UiEventLog, LinesAreStampedAndKeptInTheFile) {
     const int first = static_cast<int>(form.EventLog().Lines().size());
     form.ui.CheckVpp->click();
     Choose(form.ui.ComboBoxP, 2);
-    const TTexts expected = Stamped({"VPP on at 5000 mV", "pin P driven to 1",
-                                     "VPP switched off: pin P driven to 1"});
+    const TTexts expected = Stamped({"VPP on at 5000 mV", "VPP switched off: pin P driven to 1",
+                                     "pin P driven to 1"});
     EXPECT_EQ(LogLines(first), expected);
 
     const std::string path = PathFor("state") + "/zorva-tester/events.log";

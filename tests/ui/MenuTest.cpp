@@ -6,7 +6,7 @@
 #include "ui/About.h"
 #include "ui/EventLog.h"
 #include "ui/EventLogWindow.h"
-#include "ui/Version.h"
+#include "link/OperatorTexts.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -78,13 +78,14 @@ TEST_F(UiMenu, F5ReloadsAsTheButtonDoes) {
     const size_t mark = Mark();
     QTest::keyClick(&Form(), Qt::Key_F5);
     const TTexts texts = TakeEventTexts();
-    ASSERT_GE(texts.size(), 3u);
-    EXPECT_EQ(TTexts(texts.begin(), texts.begin() + 3),
-              (TTexts{"Reload",
+    EXPECT_EQ(texts.size(), 5u);
+    ASSERT_GE(texts.size(), 4u);
+    EXPECT_EQ(TTexts(texts.begin(), texts.begin() + 4),
+              (TTexts{"Reload", "VDD switched off: released before reopening",
                       "released before reopening: every pin released, VDD and VPP off, the "
                       "programmer reset",
                       "connection closed: Reload"}));
-    EXPECT_EQ(texts.back(), "VDD switched off: Reload");
+    EXPECT_EQ(texts.back().rfind("connected: A6041234 via ", 0), 0u) << texts.back();
     EXPECT_FALSE(Form().ui.CheckVDD->isChecked());
     // The bring-up's calls: the library's open and the FPGA's configuration.
     const std::vector<std::string> calls = CallsSince(mark);

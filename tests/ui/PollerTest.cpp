@@ -1,7 +1,7 @@
 // The 100 ms status poll, one tick at a time.
 #include "Backend.h"
 #include "Expected.h"
-#include "FormFixture.h"
+#include "ControlsFixture.h"
 
 #include "bridge/BridgeLibrary.h"
 #include "sim/ZorvaSim.h"
@@ -17,7 +17,6 @@
 
 namespace {
 
-using Messages = std::vector<std::string>;
 using TReply = std::array<uint8_t, 9>;
 
 // Raw readings that the simulator's calibration maps onto round values:
@@ -62,11 +61,6 @@ class UiPoller : public TFormFixture {
         Form().ui.CheckVpp->setChecked(true);
         ASSERT_TRUE(zsim_vdd_on() && zsim_vpp_on());
     }
-    void CheckWavesQuietly(bool checked) {
-        const QSignalBlocker noWaveLoop(Form().ui.CheckWaves);
-        Form().ui.CheckWaves->setChecked(checked);
-    }
-
     static constexpr uint8_t kSilentMode = 0x00;
     static constexpr uint8_t kFifoMode = 0x40;
 };
@@ -93,10 +87,7 @@ TEST_F(UiPoller, RequestsReadsAndShowsAReply) {
 
 TEST_F(UiPoller, VppReadingsOnlyWhileVppIsOn) {
     TForm1& form = Form();
-    {
-        const QSignalBlocker quiet(form.ui.CheckVpp);
-        form.ui.CheckVpp->setChecked(true);
-    }
+    form.ui.CheckVpp->click();
     QueueReply(kCraftedReply);
     Tick();
     EXPECT_EQ(form.ui.StaticTextReadVDD->text(), "VDD: 2.50 V");
@@ -106,19 +97,23 @@ TEST_F(UiPoller, VppReadingsOnlyWhileVppIsOn) {
 
 TEST_F(UiPoller, LevelsOnlyForPinsTheTesterDoesNotDrive) {
     TForm1& form = Form();
-    form.ui.ComboBoxD->setCurrentIndex(1);
-    form.ui.ComboBoxT->setCurrentIndex(2);
+    Choose(form.ui.ComboBoxD, 1);
+    Choose(form.ui.ComboBoxT, 2);
     QueueReply(kCraftedReply);
     Tick();
     EXPECT_EQ(PinLabels(),
               (std::vector<std::string>{"Pin D:", "Pin C: 0", "Pin I: 1", "Pin L: 0", "Pin P: 0",
                                         "Pin R: 1", "Pin S: 0", "Pin T:"}));
-    CheckWavesQuietly(true);
-    zsim_add_stray_bytes(kCraftedReply.data(), kCraftedReply.size());
-    Tick();
-    EXPECT_EQ(PinLabels(), (std::vector<std::string>{"Pin D:", "Pin C:", "Pin I:", "Pin L:",
+    // A reply read while the waves run.
+    std::vector<std::string> duringWaves;
+    form.Bench().RunWaves([&] {
+        zsim_add_stray_bytes(kCraftedReply.data(), kCraftedReply.size());
+        Tick();
+        duringWaves = PinLabels();
+        form.Bench().StopWaves();
+    });
+    EXPECT_EQ(duringWaves, (std::vector<std::string>{"Pin D:", "Pin C:", "Pin I:", "Pin L:",
                                                      "Pin P:", "Pin R:", "Pin S:", "Pin T:"}));
-    CheckWavesQuietly(false);
 }
 
 // The simulator's own reply: its pins, its button, and VDD off.

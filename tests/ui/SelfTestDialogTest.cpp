@@ -143,10 +143,17 @@ TEST_F(UiSelfTestDialog, PassesOnAHealthyProgrammerAndShowsTheRealStateAfterward
     ExpectEverythingReleasedAndShown();
     EXPECT_TRUE(Form().Timer1->isActive()) << "polling again";
 
-    EXPECT_EQ(TakeEventTexts(),
-              (TTexts{"self-test started", "VDD switched off: self-test",
-                      "pin C no pull: self-test", "pin P not driven (Z): self-test",
-                      "LED none: self-test", "self-test passed"}));
+    // The release of what was set, in the order of the wire, then every change of the
+    // test's own, each told as the self-test's.
+    const TTexts texts = TakeEventTexts();
+    ASSERT_GE(texts.size(), 6u);
+    EXPECT_EQ(TTexts(texts.begin(), texts.begin() + 5),
+              (TTexts{"self-test started", "pin C no pull: self-test",
+                      "pin P not driven (Z): self-test", "VDD switched off: self-test",
+                      "LED none: self-test"}));
+    EXPECT_EQ(texts.back(), "self-test passed");
+    for (auto text = texts.begin() + 1; text != texts.end() - 1; ++text)
+        EXPECT_TRUE(text->ends_with(": self-test")) << *text;
     EXPECT_EQ(TakeMessages(), Messages{});
 }
 

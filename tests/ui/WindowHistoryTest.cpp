@@ -71,8 +71,9 @@ TEST_F(UiWindowHistory, InterlockAndFaultsAreMarked) {
     zsim_raise_fault(0x86);
     Tick();
     EXPECT_EQ(MarkerTexts(),
-              (TTexts{"VDD on at 3000 mV", "VPP on at 5000 mV", "pin P driven to 1",
-                      "VPP switched off: pin P driven to 1", "VDD overcurrent, VPP overcurrent",
+              (TTexts{"VDD on at 3000 mV", "VPP on at 5000 mV",
+                      "VPP switched off: pin P driven to 1", "pin P driven to 1",
+                      "VDD overcurrent, VPP overcurrent",
                       "VDD switched off: VDD overcurrent"}));
     const auto& markers = History().Markers();
     ASSERT_EQ(markers.size(), 6u);
