@@ -47,7 +47,6 @@ double ExchangeUs(const std::string& program, const std::vector<std::string>& ar
 double InProcessPollUs(int roundTrips) {
     setenv("ZORVA_SIM_USB_TIMING", "sleep", 1);
     zsim_reset();
-    RegisterFpgaImage();
     TProgrammer programmer;
     if (programmer.Open(BuiltInFpgaImage().value_or(std::vector<uint8_t>{})) != TOpenStatus::Opened)
         Fail("the simulated programmer did not open in this process");

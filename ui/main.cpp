@@ -1,5 +1,4 @@
 #include "link/SearchWait.h"
-#include "resources/FpgaImage.h"
 #include "ui/CommandLine.h"
 #include "ui/QuitSignals.h"
 #include "ui/ShownReport.h"
@@ -16,7 +15,6 @@ int main(int argc, char* argv[]) {
     if (commandLine.exitStatus)
         return *commandLine.exitStatus;
     QApplication app(argc, argv);
-    RegisterFpgaImage();
     ReportFirstShowWhenAsked(app);
     // No box: the wait may come before the window is there, and ends by itself.
     SetSearchWaitNotice(
