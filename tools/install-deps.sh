@@ -12,6 +12,7 @@ packages=(
     xvfb xauth x11-utils xdotool imagemagick openbox
     tesseract-ocr tesseract-ocr-eng
     valgrind
+    g++-mingw-w64-x86-64-posix wine wine64
     locales
 )
 
