@@ -13,3 +13,5 @@ set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 set(CMAKE_EXE_LINKER_FLAGS_INIT "-static")
 set(CMAKE_SHARED_LINKER_FLAGS_INIT "-static-libgcc -static-libstdc++ -Wl,-Bstatic,--whole-archive -lwinpthread -Wl,--no-whole-archive")
 set(CMAKE_CROSSCOMPILING_EMULATOR wine)
+# Header-only libraries of the build machine serve the cross build as they are.
+set(nlohmann_json_DIR /usr/share/cmake/nlohmann_json)

@@ -1,3 +1,4 @@
+#include "platform/LocalTime.h"
 #include "platform/ReplaceFile.h"
 #include "platform/SearchLock.h"
 #include "platform/SharedLibrary.h"
@@ -6,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <ctime>
 #include <fstream>
 #include <iterator>
 
@@ -102,6 +104,21 @@ TEST(SharedLibraryWindows, LoadsFindsAndReleases) {
     EXPECT_EQ(FindExport(library, "NoSuchExport"), nullptr);
     ReleaseSharedLibrary(library);
     EXPECT_EQ(LoadSharedLibrary("no_such_library_here.dll"), nullptr);
+}
+
+TEST(LocalTimeWindows, OffsetFollowsTheTimeZone) {
+    struct TCase {
+        const char* zone;
+        int32_t offset;
+    };
+    for (const TCase& c : {TCase{"XYZ-2", 7200}, TCase{"XYZ+5", -18000}, TCase{"UTC0", 0}}) {
+        SCOPED_TRACE(c.zone);
+        ASSERT_EQ(_putenv_s("TZ", c.zone), 0);
+        _tzset();
+        EXPECT_EQ(UtcOffsetSecondsAt(1'700'000'000), c.offset);
+    }
+    _putenv_s("TZ", "");
+    _tzset();
 }
 
 } // namespace
