@@ -115,6 +115,13 @@ class TReader {
         return nullptr;
     }
 
+    // A top-level table such as [limits]: nothing when the file has none (or a fault when
+    // the key is not a table).
+    const toml::table* Section(const std::string& key) {
+        const toml::node* node = root_.get(key);
+        return node ? Table(*node, "[" + key + "]") : nullptr;
+    }
+
     std::optional<std::string> Text(const toml::node& node, const std::string& what) {
         if (const auto text = node.value<std::string>(); text && node.is_string())
             return text;
@@ -242,10 +249,7 @@ class TReader {
     }
 
     void ReadSupply(TSupply supply, const std::string& key) {
-        const toml::node* node = root_.get(key);
-        if (!node)
-            return;
-        const toml::table* table = Table(*node, "[" + key + "]");
+        const toml::table* table = Section(key);
         if (!table)
             return;
         OnlyKeys(*table, "[" + key + "]", {"mv", "on"});
@@ -265,10 +269,7 @@ class TReader {
     }
 
     void ReadPins() {
-        const toml::node* node = root_.get("pins");
-        if (!node)
-            return;
-        const toml::table* table = Table(*node, "[pins]");
+        const toml::table* table = Section("pins");
         if (!table)
             return;
         for (const auto& [key, entry] : *table) {
@@ -330,10 +331,7 @@ class TReader {
     }
 
     void ReadLimits() {
-        const toml::node* node = root_.get("limits");
-        if (!node)
-            return;
-        const toml::table* table = Table(*node, "[limits]");
+        const toml::table* table = Section("limits");
         if (!table)
             return;
         OnlyKeys(*table, "[limits]", {"vdd_max_mv", "vpp_max_mv", "never_driven", "driven_with_vpp"});
@@ -354,10 +352,7 @@ class TReader {
     }
 
     void ReadImage() {
-        const toml::node* node = root_.get("fpga_image");
-        if (!node)
-            return;
-        const toml::table* table = Table(*node, "[fpga_image]");
+        const toml::table* table = Section("fpga_image");
         if (!table)
             return;
         OnlyKeys(*table, "[fpga_image]", {"path", "crc32"});
@@ -403,10 +398,7 @@ class TReader {
     }
 
     void ReadPower() {
-        const toml::node* node = root_.get("power");
-        if (!node)
-            return;
-        const toml::table* table = Table(*node, "[power]");
+        const toml::table* table = Section("power");
         if (!table)
             return;
         OnlyKeys(*table, "[power]", {"up", "down"});
