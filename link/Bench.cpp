@@ -334,17 +334,8 @@ bool TBench::SetPinLevel(int pin, uint8_t drive) {
 }
 
 bool TBench::SetPairLevels(TPinPair pair, uint8_t firstDrive, uint8_t secondDrive) {
-    const int first = 2 * pair;
-    const TBenchSetting firstSetting{TKind::PinLevel, first};
-    const TBenchSetting secondSetting{TKind::PinLevel, first + 1};
-    if (!Allowed(firstSetting, firstDrive) || !Allowed(secondSetting, secondDrive))
-        return false;
-    std::string words = PairWords(state_.settings.pins, first, &TPinSetting::drive, firstDrive,
-                                  secondDrive, PinLevelWords);
-    state_.settings.pins[first].drive = firstDrive;
-    state_.settings.pins[first + 1].drive = secondDrive;
-    const TOperationScope operation(*this, {firstSetting, secondSetting}, std::move(words));
-    return ApplyPairLevels(programmer_, state_.settings, pair);
+    return SetPair(pair, {TKind::PinLevel, &TPinSetting::drive, PinLevelWords, ApplyPairLevels},
+                   firstDrive, secondDrive);
 }
 
 bool TBench::SetPinPull(int pin, uint8_t pull) {
@@ -357,17 +348,24 @@ bool TBench::SetPinPull(int pin, uint8_t pull) {
 }
 
 bool TBench::SetPairPulls(TPinPair pair, uint8_t firstPull, uint8_t secondPull) {
+    return SetPair(pair, {TKind::PinPull, &TPinSetting::pull, PinPullWords, ApplyPairPulls},
+                   firstPull, secondPull);
+}
+
+// Both pins of a pair in one write, each checked first; the words name the pins that change.
+bool TBench::SetPair(TPinPair pair, const TPairField& field, uint8_t firstValue,
+                     uint8_t secondValue) {
     const int first = 2 * pair;
-    const TBenchSetting firstSetting{TKind::PinPull, first};
-    const TBenchSetting secondSetting{TKind::PinPull, first + 1};
-    if (!Allowed(firstSetting, firstPull) || !Allowed(secondSetting, secondPull))
+    const TBenchSetting firstSetting{field.kind, first};
+    const TBenchSetting secondSetting{field.kind, first + 1};
+    if (!Allowed(firstSetting, firstValue) || !Allowed(secondSetting, secondValue))
         return false;
-    std::string words = PairWords(state_.settings.pins, first, &TPinSetting::pull, firstPull,
-                                  secondPull, PinPullWords);
-    state_.settings.pins[first].pull = firstPull;
-    state_.settings.pins[first + 1].pull = secondPull;
+    std::string words = PairWords(state_.settings.pins, first, field.member, firstValue,
+                                  secondValue, field.words);
+    state_.settings.pins[first].*field.member = firstValue;
+    state_.settings.pins[first + 1].*field.member = secondValue;
     const TOperationScope operation(*this, {firstSetting, secondSetting}, std::move(words));
-    return ApplyPairPulls(programmer_, state_.settings, pair);
+    return field.apply(programmer_, state_.settings, pair);
 }
 
 bool TBench::SetLed(int colour) {

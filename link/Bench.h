@@ -175,6 +175,14 @@ class TBench : private TLinkFailureSink, private TCommandWatcher {
     bool Allowed(TBenchSetting setting, int32_t value);
     void Refuse(TRefusal refusal);
     bool Switch(TSupply supply, bool on, std::vector<TBenchSetting> own);
+    // A pin setting that goes out a pair at a time: its kind, its field, its words, its rule.
+    struct TPairField {
+        TBenchSetting::TKind kind;
+        uint8_t TPinSetting::*member;
+        std::string (*words)(int pin, uint8_t value);
+        bool (*apply)(TProgrammer& programmer, TBenchSettings& settings, TPinPair pair);
+    };
+    bool SetPair(TPinPair pair, const TPairField& field, uint8_t firstValue, uint8_t secondValue);
     void TellChange(TBenchSetting setting);
     void TellChanges(const std::vector<TBenchSetting>& settings);
     void TellPending();
