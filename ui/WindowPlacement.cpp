@@ -35,7 +35,11 @@ void KeepOnItsScreen(QWidget& window) {
     const QRect room = screen->availableGeometry();
     const QSize decoration = window.frameGeometry().size() - window.size();
     window.resize(window.size().boundedTo(room.size() - decoration));
-    window.move(PlaceOnScreen(window.pos(), window.size() + decoration, room));
+    // A window that is where it may stay is not moved: a move pins a window not yet shown
+    // at that point by its inside, and the window manager's title bar goes above it.
+    const QPoint placed = PlaceOnScreen(window.pos(), window.size() + decoration, room);
+    if (placed != window.pos())
+        window.move(placed);
 }
 
 namespace {
