@@ -3,6 +3,7 @@
 #include "cli/Output.h"
 #include "link/OperatorTexts.h"
 #include "link/QuitSignals.h"
+#include "link/SetupFile.h"
 #include "resources/FpgaImageSource.h"
 
 #include <utility>
@@ -55,11 +56,40 @@ void TCliBench::Take(const TBenchEvent& event) {
     message_ = event.text;
 }
 
+int TCliBench::UseSetupFile(const std::string& file) {
+    TSetupLoad load = LoadSetupFile(file);
+    if (!load.setup) {
+        message_.clear();
+        for (const std::string& error : load.errors)
+            message_ += (message_.empty() ? "" : "\n") + error;
+        return kExitSetup;
+    }
+    setup_ = std::move(load.setup);
+    limits_ = std::make_unique<TSetupLimits>(*setup_);
+    bench_.SetLimits(limits_.get());
+    return kExitOk;
+}
+
 int TCliBench::Open(const TCliOptions& options) {
-    const TFpgaImageChoice choice = ChooseFpgaImage({options.fpgaImage, {"/usr/share"}});
+    if (!options.setupFile.empty())
+        if (const int code = UseSetupFile(options.setupFile); code != kExitOk)
+            return code;
+    // A setup's image stands in for --fpga-image when none is given.
+    const std::string imageFile = !options.fpgaImage.empty() || !setup_ || !setup_->image
+                                      ? options.fpgaImage
+                                      : setup_->image->path;
+    const TFpgaImageChoice choice = ChooseFpgaImage({imageFile, {"/usr/share"}});
     if (!choice.image) {
         message_ = choice.error;
         return kExitImage;
+    }
+    // Nothing goes to the programmer with an image the fixture was not made for.
+    if (setup_) {
+        if (std::string mismatch = SetupImageMismatch(*setup_, choice.image->crc32, choice.image->source);
+            !mismatch.empty()) {
+            message_ = std::move(mismatch);
+            return kExitSetup;
+        }
     }
     imageCrc32_ = choice.image->crc32;
     imageSource_ = choice.image->source;

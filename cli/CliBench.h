@@ -6,8 +6,11 @@
 #include "cli/Options.h"
 #include "link/Bench.h"
 #include "link/BenchEventLog.h"
+#include "link/Setup.h"
+#include "link/SetupLimits.h"
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -21,14 +24,18 @@ class TCliBench {
     TCliBench(const TCliBench&) = delete;
     TCliBench& operator=(const TCliBench&) = delete;
 
-    // Chooses the image and brings the programmer up; kExitOk, or the exit code with the
-    // reason in Message().
+    // Reads the setup file given (--setup), whole, before anything else; chooses the image
+    // (refused when the setup names another) and brings the programmer up with the setup's
+    // limits in force; kExitOk, or the exit code with the reason in Message().
     int Open(const TCliOptions& options);
     // The same, telling the reason on standard error when it fails.
     int OpenOrTell(const TCliOptions& options);
     // The shutdown sequence for the reason given ("quit", "SIGTERM"), then the handle
     // closed; nothing is written to a programmer whose link failed.
     void ShutDown(const std::string& why);
+
+    // The setup given with --setup, once opened; nothing without one.
+    const TSetup* Setup() const { return setup_ ? &*setup_ : nullptr; }
 
     TBench& Bench() { return bench_; }
     const TBench& Bench() const { return bench_; }
@@ -45,7 +52,12 @@ class TCliBench {
     void Take(const TBenchEvent& event);
     std::string Why(const std::string& what) const;
 
+    int UseSetupFile(const std::string& file);
+
     std::string command_;
+    // Before the bench, which keeps the limits by reference until it is gone.
+    std::optional<TSetup> setup_;
+    std::unique_ptr<TSetupLimits> limits_;
     TBench bench_;
     std::optional<TBenchEventLog> log_;
     uint32_t imageCrc32_ = 0;

@@ -11,6 +11,8 @@
 
 #include <algorithm>
 #include <chrono>
+#include <optional>
+#include <utility>
 
 namespace {
 
@@ -28,9 +30,16 @@ std::string Row(TMonitorFormat format, const TReading& reading) {
     return ReadingTableRow(reading);
 }
 
-bool SwitchOn(TCliBench& held, TSupply supply, int32_t millivolts) {
-    held.Bench().SwitchSupplyOn(supply, millivolts);
-    return !held.LinkLost();
+// Nothing when the supply came on; else why not: a setup's limit refused it (nothing was
+// sent), or the link failed.
+std::optional<std::string> SwitchOn(TCliBench& held, TSupply supply, int32_t millivolts) {
+    TBench& bench = held.Bench();
+    if (bench.SwitchSupplyOn(supply, millivolts))
+        return std::nullopt;
+    if (held.LinkLost())
+        return held.Message();
+    const std::optional<TRefusal> refusal = bench.Refusal(SupplyLevelSetting(supply), millivolts);
+    return "refused: " + (refusal ? refusal->reason : std::string("the bench refused it"));
 }
 
 // Why the monitor stopped, for the event log and, when the programmer failed, for the
@@ -49,9 +58,13 @@ TMonitorEnd Failure(std::string message) {
 TMonitorEnd Monitor(TCliBench& held, const TCliOptions& options, const TQuitSignalPipe& signals) {
     const TMonitorEnd signalled{signals.Name(), false};
     const TMonitorEnd readerGone{"its output went away", false};
-    if ((options.vddMillivolts && !SwitchOn(held, TSupply::Vdd, *options.vddMillivolts)) ||
-        (options.vppMillivolts && !SwitchOn(held, TSupply::Vpp, *options.vppMillivolts)))
-        return signals.HasFired() ? signalled : Failure(held.Message());
+    for (const auto& [supply, millivolts] : {std::pair{TSupply::Vdd, options.vddMillivolts},
+                                              std::pair{TSupply::Vpp, options.vppMillivolts}}) {
+        if (!millivolts)
+            continue;
+        if (std::optional<std::string> why = SwitchOn(held, supply, *millivolts))
+            return signals.HasFired() ? signalled : Failure(std::move(*why));
+    }
     if (options.format == TMonitorFormat::Csv && !WriteLine(ReadingCsvHeader()))
         return readerGone;
     if (options.format == TMonitorFormat::Table && !WriteLine(ReadingTableHeader()))

@@ -100,6 +100,14 @@ struct TParser {
             if (!onlyFor(TCliCommand::SelfTest, "selftest"))
                 return false;
             o.confirmed = true;
+        } else if (name == "--setup") {
+            if (command != TCliCommand::Monitor && command != TCliCommand::Shell &&
+                command != TCliCommand::SelfTest)
+                return Fail("--setup belongs to 'monitor', 'shell' or 'selftest'");
+            if (!Value(name, inline_, o.setupFile))
+                return false;
+            if (o.setupFile.empty())
+                return Fail("--setup needs a file name");
         } else if (name == "--report") {
             if (!onlyFor(TCliCommand::SelfTest, "selftest") || !Value(name, inline_, o.reportFile))
                 return false;
@@ -220,15 +228,17 @@ Drives a ZORVA programmer from scripts, with the same safety rules as the tester
 Commands:
   list [--json]                 the programmers attached: serial and bridge library
   monitor [--vdd MV] [--vpp MV] [--interval MS] [--duration S] [--format table|csv|jsonl]
+          [--setup FILE]
                                 bring a programmer up, switch on the supplies asked for,
                                 and print a timestamped reading every interval until the
                                 duration ends or Ctrl-C (interval 100 ms, no end)
-  shell                         one command per line on standard input, one JSON reply
+  shell [--setup FILE]          one command per line on standard input, one JSON reply
                                 per line on standard output; 'help' lists the commands
-  selftest --yes [--json] [--report FILE]
+  selftest --yes [--json] [--report FILE] [--setup FILE]
                                 test the programmer with nothing in its target socket;
                                 --json prints the JSON report instead of the table,
-                                --report also writes it to FILE
+                                --report also writes it to FILE; a setup's limits skip
+                                the checks they forbid
   setup check FILE [--json]     check a setup file whole and print what it would do:
                                 its settings, limits and power sequences
 
@@ -236,6 +246,9 @@ Options:
   --serial SERIAL               the programmer with this serial (such as A6041234)
   --fpga-image FILE             configure the FPGA with FILE instead of the image chosen
                                 by ZORVA_FPGA_IMAGE, the data directories or the built-in one
+  --setup FILE                  (monitor, shell, selftest) the target's setup: its limits
+                                hold for every command, its pin names and power sequences
+                                are at hand; nothing of its settings is applied unasked
   --help                        this text
   --version                     the tester's version, the bridge library and the FPGA image
 

@@ -26,7 +26,7 @@ struct TCliOptions {
     std::string fpgaImage;         // --fpga-image
     // list, selftest, setup check
     bool json = false;
-    // setup check
+    // setup check FILE; --setup FILE for monitor, shell and selftest
     std::string setupFile;
     // monitor
     std::optional<int32_t> vddMillivolts;

@@ -197,6 +197,20 @@ TShellLine ParseShellLine(std::string_view line) {
         return Simple(TKind::Help, words, "help");
     if (verb == "quit" || verb == "exit")
         return Simple(TKind::Quit, words, "quit");
+    if (verb == "power") {
+        if (words.size() != 2 || (Lower(words[1]) != "up" && Lower(words[1]) != "down"))
+            return Error("usage: power up | power down");
+        TShellCommand command;
+        command.kind = Lower(words[1]) == "up" ? TKind::PowerUp : TKind::PowerDown;
+        return Command(command);
+    }
+    if (verb == "setup") {
+        if (words.size() != 2 || Lower(words[1]) != "show")
+            return Error("usage: setup show");
+        TShellCommand command;
+        command.kind = TKind::SetupShow;
+        return Command(command);
+    }
     if (verb == "selftest") {
         if (words.size() > 2 || (words.size() == 2 && Lower(words[1]) != "--yes"))
             return Error("usage: selftest --yes");
@@ -207,11 +221,12 @@ TShellLine ParseShellLine(std::string_view line) {
     }
     std::string shown(words[0]);
     return Error("unknown command '" + shown +
-                 "' (commands: vdd, vpp, pin, pull, led, status, wait, selftest, help, quit)");
+                 "' (commands: vdd, vpp, pin, pull, led, status, wait, selftest, power, setup, help, "
+                 "quit)");
 }
 
 std::string ShellHelpText() {
     return "vdd on|off|MV; vpp on|off|MV; " + PinCommandWords("pin", kPinLevelNames) + "; " +
            PinCommandWords("pull", kPullNames) + "; " + LedCommandWords() +
-           "; status; wait N[ms|s]; selftest --yes; help; quit";
+           "; status; wait N[ms|s]; selftest --yes; power up|down; setup show; help; quit";
 }

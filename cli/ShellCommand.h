@@ -10,7 +10,10 @@
 #include <string_view>
 
 struct TShellCommand {
-    enum class TKind { SupplyLevel, SupplySwitch, Pin, Pull, Led, Status, Wait, SelfTest, Help, Quit };
+    enum class TKind {
+        SupplyLevel, SupplySwitch, Pin, Pull, Led, Status, Wait, SelfTest,
+        PowerUp, PowerDown, SetupShow, Help, Quit
+    };
     TKind kind = TKind::Help;
     TSupply supply = TSupply::Vdd;
     int32_t millivolts = 0;

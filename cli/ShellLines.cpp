@@ -4,6 +4,8 @@
 #include "cli/SelfTestRun.h"
 #include "link/OperatorTexts.h"
 #include "link/ReadingRecord.h"
+#include "link/SetupApply.h"
+#include "link/SetupJson.h"
 
 namespace {
 
@@ -35,7 +37,16 @@ std::string ShellErrorReply(const std::string& error) {
 TShellLines::TShellLines(TCliBench& held, const TQuitSignalPipe& signals, TReplyWriter write,
                          TWaitFunction wait)
     : cli_(held), bench_(held.Bench()), signals_(signals), write_(std::move(write)),
-      wait_(std::move(wait)) {}
+      wait_(std::move(wait)) {
+    subscription_ = bench_.Subscribe([this](const TBenchEvent& event) {
+        if (event.kind == TBenchEventKind::Refused && event.refusal && refusal_.empty())
+            refusal_ = event.refusal->reason;
+    });
+}
+
+TShellLines::~TShellLines() {
+    bench_.Unsubscribe(subscription_);
+}
 
 void TShellLines::End(std::string words) {
     if (ended_)
@@ -86,6 +97,7 @@ void TShellLines::Handle(const std::string& line) {
 
 void TShellLines::Execute(const TShellCommand& c) {
     using TKind = TShellCommand::TKind;
+    refusal_.clear();
     switch (c.kind) {
     case TKind::SupplyLevel:
         bench_.SetSupplyLevel(c.supply, c.millivolts);
@@ -102,6 +114,13 @@ void TShellLines::Execute(const TShellCommand& c) {
     case TKind::Led:
         bench_.SetLed(c.led);
         break;
+    case TKind::PowerUp:
+    case TKind::PowerDown:
+        Power(c.kind == TKind::PowerUp);
+        return;
+    case TKind::SetupShow:
+        SetupShow();
+        return;
     case TKind::Status:
         Status();
         return;
@@ -123,8 +142,38 @@ void TShellLines::Execute(const TShellCommand& c) {
         End("quit");
         return;
     }
-    if (!cli_.LinkLost())
+    if (cli_.LinkLost())
+        return;
+    // A setup's limits refuse what the parser's ranges let through; nothing was sent.
+    if (!refusal_.empty())
+        Fail(refusal_);
+    else
         ReplySettings();
+}
+
+void TShellLines::Power(bool up) {
+    const TSetup* setup = cli_.Setup();
+    if (!setup) {
+        Fail(std::string("power ") + (up ? "up" : "down") +
+             " needs a setup: start the shell with --setup FILE");
+        return;
+    }
+    const TSequenceOutcome outcome =
+        up ? PowerUp(bench_, *setup, wait_) : PowerDown(bench_, *setup, wait_);
+    if (cli_.LinkLost())
+        return;
+    if (!outcome.completed) {
+        Fail(outcome.stopped);
+        return;
+    }
+    Reply({{"ok", true}, {"steps", outcome.stepsDone}, {"settings", SettingsJson(bench_.State())}});
+}
+
+void TShellLines::SetupShow() {
+    if (const TSetup* setup = cli_.Setup())
+        Reply({{"ok", true}, {"setup", SetupJson(*setup)}});
+    else
+        Fail("no setup: start the shell with --setup FILE");
 }
 
 void TShellLines::Status() {

@@ -22,6 +22,9 @@ class TShellLines {
     // wait serves 'wait' and the wait for a status reply.
     TShellLines(TCliBench& held, const TQuitSignalPipe& signals, TReplyWriter write,
                 TWaitFunction wait);
+    ~TShellLines();
+    TShellLines(const TShellLines&) = delete;
+    TShellLines& operator=(const TShellLines&) = delete;
 
     // Runs every whole line that the bytes complete.
     void Input(std::string_view bytes);
@@ -44,6 +47,9 @@ class TShellLines {
     void Execute(const TShellCommand& command);
     void Status();
     void SelfTest(bool confirmed);
+    // The setup's power-up or power-down; an error without a setup.
+    void Power(bool up);
+    void SetupShow();
     void End(std::string words);
 
     TCliBench& cli_;
@@ -57,6 +63,9 @@ class TShellLines {
     bool ended_ = false;
     std::string endWords_ = "its input could not be read";
     bool failed_ = false;
+    // Why the bench refused the command being run; empty when it did not.
+    std::string refusal_;
+    int subscription_ = 0;
 };
 
 // {"ok":false,"error":"..."}

@@ -127,10 +127,15 @@ void TBench::TellPending() {
         TellChanges(AllBenchSettings());
 }
 
-bool TBench::Allowed(TBenchSetting setting, int32_t value) {
+std::optional<TRefusal> TBench::Refusal(TBenchSetting setting, int32_t value) const {
     std::optional<TRefusal> refusal = ranges_.Check(state_, setting, value);
     if (!refusal && limits_)
         refusal = limits_->Check(state_, setting, value);
+    return refusal;
+}
+
+bool TBench::Allowed(TBenchSetting setting, int32_t value) {
+    std::optional<TRefusal> refusal = Refusal(setting, value);
     if (!refusal)
         return true;
     Refuse(std::move(*refusal));

@@ -110,6 +110,9 @@ class TBench : private TLinkFailureSink, private TCommandWatcher {
     // Any one setting by its kind, through the operation above that sets it. The waves
     // only stop here (RunWaves starts them): a 1 for the waves is refused.
     bool Set(TBenchSetting setting, int32_t value);
+    // Why setting the value would be refused with the bench as it stands (the ranges, then
+    // the limits); nothing when it would go ahead. Tells nothing.
+    std::optional<TRefusal> Refusal(TBenchSetting setting, int32_t value) const;
 
     // The steps in order, each told as a Step event ("power-up step 2 of 5: wait 20 ms")
     // before it runs. A wait goes through wait, which may cut it short. The first step

@@ -59,6 +59,8 @@ std::string VerdictName(TVerdict verdict) {
         return "pass";
     case TVerdict::Fail:
         return "fail";
+    case TVerdict::Skipped:
+        return "skipped";
     case TVerdict::NotRun:
         break;
     }

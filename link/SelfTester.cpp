@@ -68,6 +68,8 @@ class TSelfTestTarget {
     virtual void Drive(int pin, uint8_t drive) = 0;
     // Everything released and off; with no programmer to tell, the settings at their start.
     virtual void ReleaseEverything() = 0;
+    // Why a target's limits forbid setting the value now; nothing when they allow it.
+    virtual std::optional<std::string> Forbidden(TBenchSetting, int32_t) const { return {}; }
 };
 
 class TRulesTarget : public TSelfTestTarget {
@@ -138,6 +140,11 @@ class TBenchTarget : public TSelfTestTarget {
     void PullPair(TPinPair pair, uint8_t pull) override { bench_.SetPairPulls(pair, pull, pull); }
     void Drive(int pin, uint8_t drive) override { bench_.SetPinLevel(pin, drive); }
     void ReleaseEverything() override { bench_.ReleaseAndSwitchOff(); }
+    std::optional<std::string> Forbidden(TBenchSetting setting, int32_t value) const override {
+        if (const std::optional<TRefusal> refusal = bench_.Refusal(setting, value))
+            return refusal->reason;
+        return {};
+    }
 
   private:
     TBench& bench_;
@@ -198,6 +205,12 @@ class TSelfTestRun {
         check.measured = measured;
         check.verdict = Within(measured, check.low, check.high) ? TVerdict::Pass : TVerdict::Fail;
         check.note = std::move(note);
+    }
+
+    void Skip(const std::string& name, const std::string& why) {
+        TSelfTestCheck& check = result_.checks[index_.at(name)];
+        check.verdict = TVerdict::Skipped;
+        check.note = why;
     }
 
     bool Cancelled() const { return hooks_.cancel && hooks_.cancel->load(); }
@@ -303,6 +316,14 @@ class TSelfTestRun {
         for (const int32_t level : levels) {
             if (!Begin(std::string(vdd ? "VDD" : "VPP") + " at " + MillivoltText(level)))
                 return false;
+            // The target's limits go before the programmer's test: what they forbid is
+            // skipped, said so, and never sent.
+            if (const auto why = target_.Forbidden(SupplyLevelSetting(supply), level)) {
+                Skip(SupplyCheckName(supply, level), *why);
+                if (!vdd)
+                    Skip(CvppCheckName(level), *why);
+                continue;
+            }
             if (first)
                 target_.SwitchOn(supply, level);
             else
@@ -319,7 +340,8 @@ class TSelfTestRun {
             if (!vdd)
                 Judge(CvppCheckName(level), CvppRawToMilliamps(c, status->cvppRaw));
         }
-        target_.SwitchOff(supply);
+        if (!first)
+            target_.SwitchOff(supply);
         return true;
     }
 
@@ -332,6 +354,13 @@ class TSelfTestRun {
     bool Pins() {
         if (!Begin("every pin pulled up, VDD at " + MillivoltText(kSelfTestPinVddMillivolts)))
             return false;
+        if (const auto why = target_.Forbidden(SupplyLevelSetting(TSupply::Vdd),
+                                               kSelfTestPinVddMillivolts)) {
+            for (const char* kind : {"pull-up", "pull-down", "drive"})
+                for (int pin = 0; pin < kPinCount; ++pin)
+                    Skip(PinName(kind, pin), *why);
+            return true;
+        }
         target_.SwitchOn(TSupply::Vdd, kSelfTestPinVddMillivolts);
         if (!Wait(kSupplySettleWaitMs) || !PullAll(kPullUp))
             return false;
@@ -361,6 +390,10 @@ class TSelfTestRun {
     bool DriveOne(int pin, uint8_t idleHigh) {
         if (!Begin(std::string("pin ") + kPinLetters[pin] + " driven to 1, the others pulled down"))
             return false;
+        if (const auto why = target_.Forbidden({TBenchSetting::TKind::PinLevel, pin}, kDriveHigh)) {
+            Skip(PinName("drive", pin), *why);
+            return true;
+        }
         target_.Drive(pin, kDriveHigh);
         const bool waited = Wait(kPinSettleWaitMs);
         const std::optional<TStatusReply> status = waited ? Read() : std::nullopt;
@@ -414,7 +447,9 @@ class TSelfTestRun {
 bool TSelfTestResult::Passed() const {
     return !cancelled && stopReason.empty() &&
            std::all_of(checks.begin(), checks.end(),
-                       [](const TSelfTestCheck& c) { return c.verdict == TVerdict::Pass; });
+                       [](const TSelfTestCheck& c) {
+                           return c.verdict == TVerdict::Pass || c.verdict == TVerdict::Skipped;
+                       });
 }
 
 std::vector<std::string> TSelfTestResult::FailedChecks() const {

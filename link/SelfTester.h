@@ -19,7 +19,8 @@
 
 class TBench;
 
-enum class TVerdict { Pass, Fail, NotRun };
+// Skipped: the target's limits forbid what the check needs (its note says which).
+enum class TVerdict { Pass, Fail, NotRun, Skipped };
 
 struct TSelfTestCheck {
     std::string name; // "vdd 1800 mV", "cvpp at vpp 5000 mV", "pull-up D", "drive D", ...

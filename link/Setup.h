@@ -45,4 +45,6 @@ std::string PinLabel(const TSetup& setup, int pin);
 std::string SetupWords(const TSetup& setup);
 // Why the image's CRC-32 refuses the connection ("FPGA image ... has CRC-32 ..., and the
 // setup \"PIC16 3V3\" wants ..."); empty when the setup names no image or the image is it.
-std::string SetupImageMismatch(const TSetup& setup, uint32_t imageCrc32);
+// imageSource names the image in use; empty: the setup's own.
+std::string SetupImageMismatch(const TSetup& setup, uint32_t imageCrc32,
+                               const std::string& imageSource = {});

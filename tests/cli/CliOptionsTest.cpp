@@ -42,6 +42,15 @@ TEST(CliOptions, CommandsAndTheirOptions) {
     EXPECT_EQ(p.options.reportFile, "out.json");
     EXPECT_EQ(p.options.fpgaImage, "img.bin");
 
+    for (const char* command : {"monitor", "shell"}) {
+        p = ParseOptions({command, "--setup", "fixture.toml"});
+        ASSERT_EQ(p.error, "") << command;
+        EXPECT_EQ(p.options.setupFile, "fixture.toml") << command;
+    }
+    p = ParseOptions({"selftest", "--yes", "--setup=fixture.toml"});
+    ASSERT_EQ(p.error, "");
+    EXPECT_EQ(p.options.setupFile, "fixture.toml");
+
     p = ParseOptions({"shell", "--serial=A6041234"});
     ASSERT_EQ(p.error, "");
     EXPECT_EQ(p.options.command, TCliCommand::Shell);
@@ -97,6 +106,9 @@ TEST(CliOptions, UsageErrorsSayWhatIsWrong) {
         {{"setup"}, "setup check needs a file: zorva-cli setup check FILE"},
         {{"setup", "check"}, "setup check needs a file: zorva-cli setup check FILE"},
         {{"setup", "show"}, "setup takes 'check FILE', not 'show'"},
+        {{"list", "--setup", "a.toml"}, "--setup belongs to 'monitor', 'shell' or 'selftest'"},
+        {{"shell", "--setup="}, "--setup needs a file name"},
+        {{"shell", "--setup"}, "--setup needs a value"},
         {{"setup", "check", "a.toml", "b.toml"}, "one setup file at a time: unexpected 'b.toml'"},
         {{"setup", "check", "a.toml", "--yes"}, "--yes belongs to 'selftest'"},
     };

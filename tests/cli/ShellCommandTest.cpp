@@ -69,6 +69,9 @@ TEST(ShellCommand, TheRest) {
     EXPECT_EQ(Parsed("exit").kind, TKind::Quit);
     EXPECT_FALSE(Parsed("selftest").confirmed);
     EXPECT_TRUE(Parsed("selftest --yes").confirmed);
+    EXPECT_EQ(Parsed("power up").kind, TKind::PowerUp);
+    EXPECT_EQ(Parsed("Power Down").kind, TKind::PowerDown);
+    EXPECT_EQ(Parsed("setup show").kind, TKind::SetupShow);
 }
 
 TEST(ShellCommand, BlankLinesAndCommentsGetNoReply) {
@@ -87,7 +90,11 @@ TEST(ShellCommand, BadLinesSayWhatIsAccepted) {
     };
     const TCase cases[] = {
         {"frobnicate", "unknown command 'frobnicate' (commands: vdd, vpp, pin, pull, led, "
-                       "status, wait, selftest, help, quit)"},
+                       "status, wait, selftest, power, setup, help, quit)"},
+        {"power", "usage: power up | power down"},
+        {"power sideways", "usage: power up | power down"},
+        {"power up now", "usage: power up | power down"},
+        {"setup load x.toml", "usage: setup show"},
         {"vdd", "usage: vdd on|off|LEVEL_MV"},
         {"vdd 3300 on", "usage: vdd on|off|LEVEL_MV"},
         {"vdd 3.3", "usage: vdd on|off|LEVEL_MV (a level is whole millivolts, such as 3300)"},

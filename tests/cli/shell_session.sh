@@ -64,7 +64,7 @@ expected = [
     "unknown pin 'Q' (pins: D C I L P R S T)",
     "VDD level 9000 mV is outside 1800 to 5500 mV",
     "VPP level 4999 mV is outside 5000 to 20000 mV",
-    "unknown command 'frobnicate' (commands: vdd, vpp, pin, pull, led, status, wait, selftest, help, quit)",
+    "unknown command 'frobnicate' (commands: vdd, vpp, pin, pull, led, status, wait, selftest, power, setup, help, quit)",
     "unknown pull 'sideways' (pulls: none down up)",
     "unknown level '2' (levels: z 0 1)",
     "usage: wait N[ms|s], such as wait 100ms, at most 3600 s",
@@ -126,7 +126,7 @@ import json, sys
 with open(sys.argv[1], encoding="utf-8", errors="strict") as f:
     replies = [json.loads(line) for line in f]
 errors = [r.get("error") for r in replies]
-assert errors == ["unknown command 'frob\ufffd' (commands: vdd, vpp, pin, pull, led, status, wait, selftest, help, quit)",
+assert errors == ["unknown command 'frob\ufffd' (commands: vdd, vpp, pin, pull, led, status, wait, selftest, power, setup, help, quit)",
                   "usage: vdd on|off|LEVEL_MV (a level is whole millivolts, such as 3300)",
                   "unknown pin '\ufffd' (pins: D C I L P R S T)", None], errors
 CHECK

@@ -7,6 +7,7 @@
 #include "Backend.h"
 #include "SimTrace.h"
 #include "link/SelfTester.h"
+#include "link/SetupLimits.h"
 #include "sim/ZorvaSim.h"
 
 #include <atomic>
@@ -253,3 +254,50 @@ TEST_F(SelfTestOnEither, TheBenchWritesWhatTheProgrammerAloneWrites) {
 }
 
 } // namespace
+
+// A target's limits go before the programmer's test: what they forbid is skipped with the
+// limit as its note and never asked of the bench (no refusal, no level above the limit, the
+// pin never driven); the rest runs and passes.
+TEST_F(BenchSelfTest, SkipsWhatTheTargetsLimitsForbid) {
+    TSetup setup;
+    setup.name = "Narrow";
+    setup.limits.vddMaxMillivolts = 3600;
+    setup.limits.vppMaxMillivolts = 13000;
+    setup.limits.neverDriven[7] = true; // T
+    const TSetupLimits limits(setup);
+    bench_.SetLimits(&limits);
+    OpenOrFail();
+    const TRunMark mark = Mark();
+    const TSelfTestResult result = Run();
+    bench_.SetLimits(nullptr);
+
+    EXPECT_TRUE(result.Passed()) << result.stopReason;
+    std::vector<std::string> skipped;
+    for (const TSelfTestCheck& check : result.checks) {
+        if (check.verdict != TVerdict::Skipped)
+            continue;
+        skipped.push_back(check.name);
+        EXPECT_NE(check.note.find("the setup \"Narrow\""), std::string::npos) << check.note;
+    }
+    EXPECT_EQ(skipped, (std::vector<std::string>{"vdd 5000 mV", "vdd 5500 mV", "vpp 15000 mV",
+                                                 "cvpp at vpp 15000 mV", "vpp 20000 mV",
+                                                 "cvpp at vpp 20000 mV", "drive T"}));
+    for (size_t i = mark.events; i < told_.size(); ++i) {
+        const TBenchEvent& event = told_[i].event;
+        EXPECT_NE(event.kind, TBenchEventKind::Refused) << event.text;
+        if (event.kind != TBenchEventKind::Changed)
+            continue;
+        const TSettingChange& change = *event.change;
+        if (change.setting == SupplyLevelSetting(TSupply::Vdd)) {
+            EXPECT_LE(change.to, 3600) << event.text;
+        }
+        if (change.setting == SupplyLevelSetting(TSupply::Vpp)) {
+            EXPECT_LE(change.to, 13000) << event.text;
+        }
+        if (change.setting == TBenchSetting{TBenchSetting::TKind::PinLevel, 7}) {
+            EXPECT_EQ(change.to, kDriveZ) << event.text;
+        }
+    }
+    EXPECT_EQ(zsim_vdd_on(), 0);
+    EXPECT_EQ(zsim_vpp_on(), 0);
+}

@@ -34,6 +34,7 @@ QColor VerdictBackground(TVerdict verdict) {
     case TVerdict::Fail:
         return kFailBackground;
     case TVerdict::NotRun:
+    case TVerdict::Skipped:
         break;
     }
     return kNotRunBackground;

@@ -22,6 +22,7 @@ QColor VerdictColour(TVerdict verdict) {
     case TVerdict::Fail:
         return kFailColour;
     case TVerdict::NotRun:
+    case TVerdict::Skipped:
         break;
     }
     return kNotRunColour;
@@ -65,7 +66,8 @@ void DrawPanel(QPainter& painter, const QRect& area, const QString& title, TSupp
     for (const TSupplyPoint& point : points) {
         const QColor colour = VerdictColour(point.verdict);
         // A check that did not run has no failure to show: its window dashed, in grey.
-        painter.setPen(QPen(colour, 1, point.verdict == TVerdict::NotRun ? Qt::DashLine : Qt::SolidLine));
+        const bool ran = point.verdict == TVerdict::Pass || point.verdict == TVerdict::Fail;
+        painter.setPen(QPen(colour, 1, ran ? Qt::SolidLine : Qt::DashLine));
         const double px = x(point.setVolts);
         painter.drawLine(QPointF(px, y(point.lowVolts)), QPointF(px, y(point.highVolts)));
         painter.drawLine(QPointF(px - kWindowHalfWidth, y(point.lowVolts)),
