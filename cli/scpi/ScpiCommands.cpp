@@ -7,6 +7,7 @@
 #include "link/OperatorTexts.h"
 #include "link/SetupApply.h"
 
+#include <array>
 #include <cmath>
 #include <cstdio>
 
@@ -112,15 +113,32 @@ std::optional<int> PinParameter(TCall& call, bool allowAll) {
     return std::nullopt;
 }
 
-std::optional<uint8_t> ChoiceParameter(TCall& call, size_t i, const std::array<TChoiceName, 3>& names) {
-    const std::optional<uint8_t> code = ChoiceByWord(names, call.Parameter(i));
-    if (!code) {
-        std::string words;
-        for (const TChoiceName& name : names)
-            words += (words.empty() ? "" : ", ") + Upper(name.word);
-        call.Fail(TScpiCode::IllegalCharacterData, "'" + call.Parameter(i) + "': " + words);
-    }
-    return code;
+// A setting's choices as SCPI words, each with its code, in the order a query lists them.
+struct TScpiChoice {
+    uint8_t code;
+    const char* pattern; // "YELLow": either form
+};
+using TScpiChoices = std::array<TScpiChoice, 3>;
+constexpr TScpiChoices kLevelChoices{{{kDriveZ, "Z"}, {kDriveLow, "0"}, {kDriveHigh, "1"}}};
+constexpr TScpiChoices kPullChoices{{{kPullNone, "NONE"}, {kPullDown, "DOWN"}, {kPullUp, "UP"}}};
+constexpr TScpiChoices kLedChoices{{{0, "NONE"}, {1, "YELLow"}, {2, "RED"}}};
+
+std::string ChoiceWord(const TScpiChoices& choices, int code) {
+    for (const TScpiChoice& choice : choices)
+        if (choice.code == code)
+            return Upper(choice.pattern);
+    return Upper(choices[0].pattern);
+}
+
+std::optional<uint8_t> ChoiceParameter(TCall& call, size_t i, const TScpiChoices& choices) {
+    for (const TScpiChoice& choice : choices)
+        if (ScpiWordMatches(call.Parameter(i), choice.pattern))
+            return choice.code;
+    std::string words;
+    for (const TScpiChoice& choice : choices)
+        words += (words.empty() ? "" : ", ") + Upper(choice.pattern);
+    call.Fail(TScpiCode::IllegalCharacterData, "'" + call.Parameter(i) + "': " + words);
+    return std::nullopt;
 }
 
 // --- common commands -----------------------------------------------------------------
@@ -338,7 +356,7 @@ void MeasureButton(TCall& call) {
 template <bool pull> void PinSet(TCall& call) {
     const std::optional<int> pin = PinParameter(call, true);
     const std::optional<uint8_t> code =
-        pin ? ChoiceParameter(call, 1, pull ? kPullNames : kPinLevelNames) : std::nullopt;
+        pin ? ChoiceParameter(call, 1, pull ? kPullChoices : kLevelChoices) : std::nullopt;
     if (!code)
         return;
     TBench& bench = call.Bench();
@@ -367,18 +385,18 @@ template <bool pull> void PinQuery(TCall& call) {
             continue;
         const TPinSetting& setting = call.Bench().State().settings.pins[p];
         answer += (answer.empty() ? "" : ",") +
-                  Upper(pull ? PullName(setting.pull).word : PinLevelName(setting.drive).word);
+                  (pull ? ChoiceWord(kPullChoices, setting.pull) : ChoiceWord(kLevelChoices, setting.drive));
     }
     call.Answer(answer);
 }
 
 void Led(TCall& call) {
-    if (const std::optional<uint8_t> colour = ChoiceParameter(call, 0, kLedNames))
+    if (const std::optional<uint8_t> colour = ChoiceParameter(call, 0, kLedChoices))
         call.Bench().SetLed(*colour);
 }
 
 void LedQuery(TCall& call) {
-    call.Answer(Upper(LedName(call.Bench().State().led).word));
+    call.Answer(ChoiceWord(kLedChoices, call.Bench().State().led));
 }
 
 void Waves(TCall& call) {
