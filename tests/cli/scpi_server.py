@@ -160,10 +160,7 @@ def same_as_shell(work):
     compare("measured", ["3.300;0.000;0.000000;1,0,0,0,1,0,0,0;0"],
             [client.query("MEAS:VDD?;VPP?;CURR?;PIN? ALL;BUTT?")])
     shell.end()
-    server.news()
-    client.close()
-    check(server.wait_for_log("connection closed") or True, "")
-    return server
+    check(server.stop() == 1, "SIGTERM ends the server with 1")
 
 
 RELEASED = ["20 80 90 A0 F0", "21 80 80 8B 94", "21 80 80 81 90"]
