@@ -6,6 +6,7 @@ and switch it off with the lines of the event log saying why.
 
 Usage: scpi_server.py ZORVA_CLI SIM_DIR SETUP_DIR
 """
+import json
 import os
 import re
 import subprocess
@@ -267,6 +268,20 @@ def setup(work):
         '-222,"Data out of range;VDD 5000 mV is above the setup ""MCU 3V3 ICSP"" limit of 3600 mV"',
         '-221,"Settings conflict;pin T (OSC1) is never driven in the setup ""MCU 3V3 ICSP"""'],
         [client.query("SYST:ERR?"), client.query("SYST:ERR?")])
+    # Applied, the setup makes the changes its check lists, each naming the setup.
+    check_run = subprocess.run([CLI, "setup", "check", path, "--json"], capture_output=True,
+                               text=True, timeout=20)
+    listed = json.loads(check_run.stdout)["apply"]
+    check(client.query("SETUP:APPL;*OPC?") == "1", "the setup applied")
+    lines, writes = server.news()
+    compare("apply: the changes the check lists", listed,
+            [line.split(": setup ")[0] for line in lines])
+    check(all(line.endswith(': setup "MCU 3V3 ICSP"') for line in lines),
+          "apply: each change names the setup")
+    check(len(writes) >= len(listed), "apply: written")
+    check(client.query("LED?;:PIN:PULL? C") == "YELLOW;DOWN", "apply: the bench as the setup")
+    check(client.query("*RST;*OPC?") == "1", "reset")
+    server.news()
     check(client.query("SETUP:POW:UP;*OPC?") == "1", "power-up done")
     lines, writes = server.news()
     compare("power-up: the steps", [
@@ -294,9 +309,43 @@ def setup(work):
     server.stop()
 
 
+def waves_and_selftest(work):
+    server = Server(CLI, SIM_DIR, work, "waves", ["--allow-selftest"])
+    client = server.client()
+    check(client.query("PIN:LEV D,1;:WAV ON;*OPC?") == "1", "waves asked for")
+    check(client.query("WAV?") == "1", "the waves run")
+    check(client.query("*OPC?") == "1", "the server answers while the waves run")
+    check(client.query("WAV OFF;*OPC?") == "1", "waves stopped")
+    check(client.query("WAV?") == "0", "the waves have stopped")
+    lines, writes = server.news()
+    compare("waves: the lines", ["pin D driven to 1", "waves started", "waves stopped"],
+            [line for line in lines if "pin" in line or "waves" in line])
+    check(writes.count("20 8A 9A AA FA") >= 1 and writes.count("20 8F 9F AF FF") >= 1,
+          "waves: low and high bursts went out")
+    restored = ["20 80 90 A0 F0", "20", "C3", "20", "D0", "20", "E0", "20", "F0"]
+    compare("waves: they end released, then each pair back at its level", restored, writes[-9:])
+    # A controller that goes while the waves run: the waves end first, then the release.
+    check(client.query("WAV ON;*OPC?") == "1", "waves asked for again")
+    check(client.query("WAV?") == "1", "the waves run again")
+    client.close()
+    check(server.wait_for_log("programmer reset"), "the disconnect released the bench")
+    lines, writes = server.news()
+    first_release = next((i for i, line in enumerate(lines) if "closed the connection" in line), 0)
+    check(lines.index("waves stopped") < first_release,
+          "waves: stopped before the release: %s" % lines)
+    compare("waves then release: the last writes",
+            restored + ["20 80 90 A0 F0", "21 80 80 8B 94", "21 80 80 81 90"], writes[-12:])
+    # The self-test when the server allows it: passed, on a bench left released.
+    tester = server.client()
+    compare("*TST?", ["0"], [tester.query("*TST?")])
+    compare("no error", ['0,"No error"'], [tester.query("SYST:ERR?")])
+    server.stop()
+
+
 with tempfile.TemporaryDirectory() as work:
     same_as_shell(work)
     disconnect_and_watchdog(work)
     fault_report(work)
     setup(work)
+    waves_and_selftest(work)
 finish()
