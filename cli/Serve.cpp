@@ -153,5 +153,6 @@ int RunServe(const TCliOptions& options, const TQuitSignalPipe& signals) {
     held.ShutDown(why);
     if (lost)
         Tell(why);
-    return lost || signals.HasFired() ? kExitFailed : kExitOk;
+    // A quit signal is how a server is stopped: a clean end.
+    return lost ? kExitFailed : kExitOk;
 }

@@ -41,7 +41,7 @@ def connections_lines_and_idle(work):
     # A connection that says nothing for the idle limit is closed; one that talks is not.
     second.close()
     check(first.closed_by_server(), "the idle connection is closed")
-    check(server.stop() == 1, "SIGTERM ends the server")
+    check(server.stop() == 0, "SIGTERM ends the server cleanly")
 
 
 def allowed_networks(work):
@@ -88,9 +88,20 @@ def programmer_held_elsewhere(work):
     check(run.stdout == "", "nothing listens")
 
 
+def link_lost(work):
+    """The programmer unplugged under the server: it tells why and ends with 1, for a
+    service manager to start it again."""
+    server = Server(CLI, SIM_DIR, work, "unplugged", sim={"ZORVA_SIM_UNPLUG_AFTER": "3"})
+    client = server.client()
+    check(client.closed_by_server(), "the clients are closed when the link is lost")
+    check(server.process.wait(20) == 1, "a lost link ends the server with 1")
+    check("Communication error!" in server.stderr(), "and says why: " + server.stderr())
+
+
 with tempfile.TemporaryDirectory() as work:
     connections_lines_and_idle(work)
     allowed_networks(work)
     addresses(work)
     programmer_held_elsewhere(work)
+    link_lost(work)
 finish()

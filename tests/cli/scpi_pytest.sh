@@ -26,7 +26,7 @@ expect_eq "the PyVISA tests" 0 "$rc"
 kill -TERM "$server"
 rc=0
 wait "$server" || rc=$?
-expect_eq "SIGTERM ends the server with 1" 1 "$rc"
+expect_eq "SIGTERM ends the server cleanly, with 0" 0 "$rc"
 expect_eq "the shutdown is the last thing written" \
     $'20 80 90 A0 F0\n21 80 80 8B 94\n21 80 80 81 90' "$(writes_after_bring_up "$work/trace" | tail -n3)"
 finish

@@ -161,7 +161,7 @@ def same_as_shell(work):
     compare("measured", ["3.300;0.000;0.000000;1,0,0,0,1,0,0,0;0"],
             [client.query("MEAS:VDD?;VPP?;CURR?;PIN? ALL;BUTT?")])
     shell.end()
-    check(server.stop() == 1, "SIGTERM ends the server with 1")
+    check(server.stop() == 0, "SIGTERM ends the server cleanly, with 0")
 
 
 RELEASED = ["20 80 90 A0 F0", "21 80 80 8B 94", "21 80 80 81 90"]
@@ -228,7 +228,7 @@ def disconnect_and_watchdog(work):
     server.news()
 
     # The end by a signal: the shutdown names it, and nothing more goes out after it.
-    check(server.stop() == 1, "SIGTERM ends the server with 1")
+    check(server.stop() == 0, "SIGTERM ends the server cleanly, with 0")
     lines, writes = server.news()
     compare("SIGTERM: the lines", [
         "VDD switched off: zorva-cli serve: SIGTERM",
