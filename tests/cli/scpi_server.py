@@ -224,7 +224,18 @@ def disconnect_and_watchdog(work):
             peerless(lines, peer))
     compare("unlock: the writes", RELEASED, writes)
     check(third.query("SYST:LOCK;LOCK?") == "1", "the other connection takes control")
-    check(third.query("OUTP:VDD ON;*OPC?") == "1", "and changes the bench")
+    check(third.query("OUTP:VDD ON;:PIN:PULL C,UP;*OPC?") == "1", "and changes the bench")
+    server.news()
+    # *RST: everything released and off, as the operator's own request.
+    check(third.query("*RST;*OPC?") == "1", "*RST done")
+    peer = "127.0.0.1:%d" % third.socket.getsockname()[1]
+    why = "zorva-cli serve: *RST from PEER"
+    lines, writes = server.news()
+    compare("*RST: the lines", ["pin C no pull: " + why, "VDD off: " + why,
+                                "programmer reset: " + why],
+            peerless(lines, peer))
+    compare("*RST: the writes", ["15", "80"] + RELEASED, writes)
+    check(third.query("OUTP:VDD ON;*OPC?") == "1", "VDD on again")
     server.news()
 
     # The end by a signal: the shutdown names it, and nothing more goes out after it.
@@ -304,6 +315,16 @@ def setup(work):
         "13 AD B5", "12 8F F2", "21 80 80 99 94",  # VPP level, settle, on
     ], writes)
     check(client.query("SETUP:POW:DOWN;*OPC?") == "1", "power-down done")
+    lines, writes = server.news()
+    compare("power-down: the steps", [
+        "power-down step 1 of 5: VPP off", "VPP off",
+        "power-down step 2 of 5: wait 5 ms",
+        "power-down step 3 of 5: pin C not driven (Z)", "pin C not driven (Z)",
+        "power-down step 4 of 5: pin I not driven (Z)", "pin I not driven (Z)",
+        "power-down step 5 of 5: VDD off", "VDD off",
+    ], lines)
+    compare("power-down: the writes", ["21 80 80 89 94", "20", "C0", "20", "D0", "21 80 80 83 94"],
+            writes)
     check(client.query("OUTP:VDD?;VPP?") == "0;0", "both off after the power-down")
     check(client.query("SYST:ERR?") == '0,"No error"', "no error")
     server.stop()
