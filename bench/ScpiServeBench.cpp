@@ -40,7 +40,8 @@ TServer StartServer(const TEnvironment& extra) {
     server.process = std::make_unique<TLineProcess>(
         ZORVA_BENCH_CLI, std::vector<std::string>{"serve", "--listen", "127.0.0.1:0"}, environment);
     std::string line;
-    if (!server.process->ReadLine(line, kTimeoutMs) || line.rfind("listening on 127.0.0.1:", 0) != 0)
+    if (!server.process->ReadLine(line, kTimeoutMs) ||
+        line.rfind("listening on 127.0.0.1:", 0) != 0)
         Fail("zorva-cli serve did not start: " + line);
     server.port = std::atoi(line.c_str() + line.rfind(':') + 1);
     return server;
@@ -128,9 +129,9 @@ int main(int argc, char* argv[]) {
     prctl(PR_SET_TIMERSLACK, 1UL, 0UL, 0UL, 0UL);
     const double queryUs = MeasureQueryUs(roundTrips);
     const double pollUs = InProcessPollUs(roundTrips, kWarmUp);
-    bool met = PrintResult({"Serve: `MEAS:VDD?` round trip over TCP / one poll's bridge round trip (modelled USB)",
-                            Figure(queryUs, 1, "us"), Figure(pollUs, 1, "us"), queryUs / pollUs,
-                            TGoal::AtMost, 1.2});
+    bool met = PrintResult(
+        {"Serve: `MEAS:VDD?` round trip over TCP / one poll's bridge round trip (modelled USB)",
+         Figure(queryUs, 1, "us"), Figure(pollUs, 1, "us"), queryUs / pollUs, TGoal::AtMost, 1.2});
 
     double aloneWallNs = 0;
     const double aloneNs = IdleCpuNs(1, seconds, aloneWallNs)[0] * 1e9 / aloneWallNs;
@@ -143,12 +144,14 @@ int main(int argc, char* argv[]) {
         busiestShare = std::max(busiestShare, ns / eightWallNs);
     }
     totalNs = totalNs * 1e9 / eightWallNs; // per second of wall time, as aloneNs
-    met = PrintResult({"Serve: eight servers' CPU time / eight times one server's alone (10 polls/s each)",
-                       Figure(totalNs / 1e6, 2, "ms/s"), Figure(kServers * aloneNs / 1e6, 2, "ms/s"),
-                       totalNs / (kServers * aloneNs), TGoal::AtMost, 1.1}) &&
+    met = PrintResult(
+              {"Serve: eight servers' CPU time / eight times one server's alone (10 polls/s each)",
+               Figure(totalNs / 1e6, 2, "ms/s"), Figure(kServers * aloneNs / 1e6, 2, "ms/s"),
+               totalNs / (kServers * aloneNs), TGoal::AtMost, 1.1}) &&
           met;
-    met = PrintResult({"Serve: the busiest of eight servers' CPU time / wall time", Figure(busiestShare * 1000, 2, "ms/s"),
-                       Figure(1000, 0, "ms/s"), busiestShare, TGoal::AtMost, 0.01, true}) &&
+    met = PrintResult({"Serve: the busiest of eight servers' CPU time / wall time",
+                       Figure(busiestShare * 1000, 2, "ms/s"), Figure(1000, 0, "ms/s"),
+                       busiestShare, TGoal::AtMost, 0.01, true}) &&
           met;
     std::fprintf(stderr, "medians of %d round trips after %d to warm up; %d s idle\n", roundTrips,
                  kWarmUp, seconds);

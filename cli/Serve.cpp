@@ -1,8 +1,8 @@
 // zorva-cli serve: the programmer as a SCPI instrument on a TCP port. One thread and one
 // wait: the listening socket, the clients, the bench's poll every 100 ms, the watchdog
 // and the quit signals. However the server ends, the programmer gets the shutdown.
-#include "cli/Commands.h"
 #include "cli/CliBench.h"
+#include "cli/Commands.h"
 #include "cli/Output.h"
 #include "cli/scpi/ScpiInstrument.h"
 #include "link/QuitSignals.h"
@@ -55,9 +55,9 @@ class TServer {
             std::any_of(options_.allowed.begin(), options_.allowed.end(),
                         [&event](const TAllowedNetwork& n) { return n.Contains(event.peerIpv4); });
         if (!allowed || instrument_.Connections() >= options_.maxConnections) {
-            Tell("refused " + event.peer + (allowed ? ": already " + std::to_string(options_.maxConnections) +
-                                                          " connections"
-                                                    : ": not in --allow"));
+            Tell("refused " + event.peer +
+                 (allowed ? ": already " + std::to_string(options_.maxConnections) + " connections"
+                          : ": not in --allow"));
             port_.Close(event.id);
             return;
         }
@@ -68,7 +68,8 @@ class TServer {
     bool Step(int longestWaitMs) {
         if (!ended_.empty())
             return false;
-        for (const TTcpPort::TEvent& event : port_.Wait(Timeout(longestWaitMs), signals_.ReadFd())) {
+        for (const TTcpPort::TEvent& event :
+             port_.Wait(Timeout(longestWaitMs), signals_.ReadFd())) {
             switch (event.kind) {
             case TTcpPort::TEvent::TKind::Connected:
                 Connected(event);
@@ -123,10 +124,12 @@ int RunServe(const TCliOptions& options, const TQuitSignalPipe& signals) {
         config.setup = std::move(load.setup);
     }
     if (!Loopback(options.listenHost))
-        Tell("warning: " + options.listenHost + " is reachable from other machines: anyone who "
+        Tell("warning: " + options.listenHost +
+             " is reachable from other machines: anyone who "
              "reaches the port can switch the supplies (--allow limits who may connect)");
     TTcpPort port;
-    if (const std::string error = port.Listen(options.listenHost, options.listenPort); !error.empty()) {
+    if (const std::string error = port.Listen(options.listenHost, options.listenPort);
+        !error.empty()) {
         Tell(error);
         return kExitFailed;
     }

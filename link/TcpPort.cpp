@@ -73,7 +73,8 @@ std::vector<TTcpPort::TEvent> TTcpPort::Wait(int timeoutMs, int watchFd) {
         char buffer[4096];
         const long n = ReadSocket(client.socket, buffer, sizeof buffer);
         if (n > 0)
-            events.push_back({TEvent::TKind::Input, id, std::string(buffer, static_cast<size_t>(n)), {}, 0, {}});
+            events.push_back(
+                {TEvent::TKind::Input, id, std::string(buffer, static_cast<size_t>(n)), {}, 0, {}});
         else if (n == 0 || n == -2)
             events.push_back({TEvent::TKind::Closed, id, {}, {}, 0, "closed the connection"});
     }

@@ -49,7 +49,8 @@ std::string Thousandths(int32_t thousandths) {
     const int64_t magnitude = mv < 0 ? -mv : mv;
     char text[32];
     std::snprintf(text, sizeof text, "%s%lld.%03lld", mv < 0 ? "-" : "",
-                  static_cast<long long>(magnitude / 1000), static_cast<long long>(magnitude % 1000));
+                  static_cast<long long>(magnitude / 1000),
+                  static_cast<long long>(magnitude % 1000));
     return text;
 }
 
@@ -193,10 +194,12 @@ void StatusByte(TCall& call) {
 
 void SelfTest(TCall& call) {
     if (!call.instrument.Config().allowSelfTest) {
-        call.Fail(TScpiCode::SettingsConflict, "the self-test needs a server started with --allow-selftest");
+        call.Fail(TScpiCode::SettingsConflict,
+                  "the self-test needs a server started with --allow-selftest");
         return;
     }
-    const TSelfTestOutcome outcome = RunSelfTestOnBench(call.instrument.Held(), call.instrument.Signals());
+    const TSelfTestOutcome outcome =
+        RunSelfTestOnBench(call.instrument.Held(), call.instrument.Signals());
     if (!outcome.result.Passed())
         call.Fail(TScpiCode::SelfTestFailed, SelfTestSummary(outcome.result));
     call.Answer(outcome.result.Passed() ? "0" : "1");
@@ -239,9 +242,11 @@ void Watchdog(TCall& call) {
         ms = kWatchdogMaxMs;
     else if (number.kind == TScpiNumber::TKind::Default)
         ms = static_cast<int32_t>(call.instrument.Config().watchdogMs);
-    if (!ms || *ms < static_cast<int32_t>(kWatchdogMinMs) || *ms > static_cast<int32_t>(kWatchdogMaxMs)) {
-        call.Fail(TScpiCode::DataOutOfRange, "the watchdog takes " + Thousandths(kWatchdogMinMs) + " to " +
-                                                 Thousandths(kWatchdogMaxMs) + " s, not " + call.Parameter(0));
+    if (!ms || *ms < static_cast<int32_t>(kWatchdogMinMs) ||
+        *ms > static_cast<int32_t>(kWatchdogMaxMs)) {
+        call.Fail(TScpiCode::DataOutOfRange, "the watchdog takes " + Thousandths(kWatchdogMinMs) +
+                                                 " to " + Thousandths(kWatchdogMaxMs) + " s, not " +
+                                                 call.Parameter(0));
         return;
     }
     call.instrument.SetWatchdogMs(static_cast<uint32_t>(*ms));
@@ -325,7 +330,8 @@ void MeasureVpp(TCall& call) {
 
 void MeasureCurrent(TCall& call) {
     if (const TReading* reading = FreshReading(call))
-        call.Answer(Measured(reading->status.isFaultReport ? NAN : reading->cvppMilliamps / 1000.0, 6));
+        call.Answer(
+            Measured(reading->status.isFaultReport ? NAN : reading->cvppMilliamps / 1000.0, 6));
 }
 
 void MeasurePin(TCall& call) {
@@ -342,7 +348,8 @@ void MeasurePin(TCall& call) {
     std::string answer;
     for (int p = 0; p < kPinCount; ++p)
         if (*pin < 0 || *pin == p)
-            answer += (answer.empty() ? "" : ",") + std::string(reading->status.PinHigh(p) ? "1" : "0");
+            answer +=
+                (answer.empty() ? "" : ",") + std::string(reading->status.PinHigh(p) ? "1" : "0");
     call.Answer(answer);
 }
 
@@ -384,8 +391,8 @@ template <bool pull> void PinQuery(TCall& call) {
         if (*pin >= 0 && *pin != p)
             continue;
         const TPinSetting& setting = call.Bench().State().settings.pins[p];
-        answer += (answer.empty() ? "" : ",") +
-                  (pull ? ChoiceWord(kPullChoices, setting.pull) : ChoiceWord(kLevelChoices, setting.drive));
+        answer += (answer.empty() ? "" : ",") + (pull ? ChoiceWord(kPullChoices, setting.pull)
+                                                      : ChoiceWord(kLevelChoices, setting.drive));
     }
     call.Answer(answer);
 }
@@ -576,13 +583,13 @@ void RunScpiUnit(TScpiInstrument& instrument, TScpiSession& session, const TScpi
             return;
         }
     if (unit.parameters.size() > command->maxParameters) {
-        session.Error(TScpiCode::ParameterNotAllowed, HeaderText(unit) + " takes " +
-                                                          std::to_string(command->maxParameters));
+        session.Error(TScpiCode::ParameterNotAllowed,
+                      HeaderText(unit) + " takes " + std::to_string(command->maxParameters));
         return;
     }
     if (unit.parameters.size() < command->minParameters) {
-        session.Error(TScpiCode::MissingParameter, HeaderText(unit) + " needs " +
-                                                       std::to_string(command->minParameters));
+        session.Error(TScpiCode::MissingParameter,
+                      HeaderText(unit) + " needs " + std::to_string(command->minParameters));
         return;
     }
     if (command->changes && !instrument.TakeControl(session))

@@ -99,4 +99,3 @@ TScpiError TScpiErrorQueue::Pop() {
     queue_.pop_front();
     return first;
 }
-

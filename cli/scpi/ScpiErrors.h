@@ -36,11 +36,11 @@ struct TScpiCode {
         QueueOverflow = -350,
         InputBufferOverrun = -363,
         // The programmer's own.
-        FaultReport = 201,      // the programmer reported a fault; the bench answered it
-        LinkLost = 202,         // a write or read failed: the programmer is closed
-        NoStatusReply = 203,    // a measurement got no status reply in time
-        WatchdogExpired = 204,  // the controller was silent too long: released and off
-        SequenceStopped = 205,  // a setup's power-up or power-down stopped at a step
+        FaultReport = 201,     // the programmer reported a fault; the bench answered it
+        LinkLost = 202,        // a write or read failed: the programmer is closed
+        NoStatusReply = 203,   // a measurement got no status reply in time
+        WatchdogExpired = 204, // the controller was silent too long: released and off
+        SequenceStopped = 205, // a setup's power-up or power-down stopped at a step
     };
 };
 
@@ -73,4 +73,3 @@ class TScpiErrorQueue {
   private:
     std::deque<TScpiError> queue_;
 };
-

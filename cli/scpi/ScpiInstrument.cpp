@@ -9,8 +9,7 @@
 TScpiInstrument::TScpiInstrument(TCliBench& held, TScpiConfig config,
                                  const TQuitSignalPipe& signals, TWaitFunction wait, TClock clock)
     : held_(held), config_(std::move(config)), signals_(signals), wait_(std::move(wait)),
-      clock_(std::move(clock)),
-      watchdogMs_(config_.watchdogMs) {
+      clock_(std::move(clock)), watchdogMs_(config_.watchdogMs) {
     if (config_.setup) {
         limits_ = std::make_unique<TSetupLimits>(*config_.setup);
         Bench().SetLimits(limits_.get());
@@ -33,10 +32,9 @@ void TScpiInstrument::Take(const TBenchEvent& event) {
     case TBenchEventKind::Refused:
         if (current_ && event.refusal) {
             const TBenchSetting::TKind kind = event.refusal->setting.kind;
-            const bool level = kind == TBenchSetting::TKind::VddLevel ||
-                               kind == TBenchSetting::TKind::VppLevel ||
-                               kind == TBenchSetting::TKind::VddOn ||
-                               kind == TBenchSetting::TKind::VppOn;
+            const bool level =
+                kind == TBenchSetting::TKind::VddLevel || kind == TBenchSetting::TKind::VppLevel ||
+                kind == TBenchSetting::TKind::VddOn || kind == TBenchSetting::TKind::VppOn;
             current_->Error(level ? TScpiCode::DataOutOfRange : TScpiCode::SettingsConflict,
                             event.refusal->reason);
         }
@@ -158,8 +156,8 @@ std::vector<int> TScpiInstrument::Check() {
     if (controller_) {
         TScpiSession& session = sessions_.at(*controller_);
         if (now - session.lastInput >= std::chrono::milliseconds(watchdogMs_)) {
-            const std::string why = "watchdog: " + session.peer + " silent for " +
-                                    std::to_string(watchdogMs_) + " ms";
+            const std::string why =
+                "watchdog: " + session.peer + " silent for " + std::to_string(watchdogMs_) + " ms";
             controller_.reset();
             ReleaseAndOff(TBenchSource::Shutdown, why);
             session.Error(TScpiCode::WatchdogExpired, "released and off");

@@ -9,8 +9,8 @@
 // for the watchdog's time, the bench is released and switched off, and the event log
 // says why.
 #include "cli/CliBench.h"
-#include "link/QuitSignals.h"
 #include "cli/scpi/ScpiSession.h"
+#include "link/QuitSignals.h"
 #include "link/Setup.h"
 #include "link/SetupLimits.h"
 #include "link/StatusRead.h"

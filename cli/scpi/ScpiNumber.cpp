@@ -52,9 +52,9 @@ std::string UpperText(std::string_view text) {
 
 TScpiNumber ParseScpiNumber(std::string_view text, TScpiBaseUnit unit) {
     const std::string typed(text);
-    for (const auto& [pattern, kind] :
-         {std::pair{"MINimum", TScpiNumber::TKind::Minimum}, std::pair{"MAXimum", TScpiNumber::TKind::Maximum},
-          std::pair{"DEFault", TScpiNumber::TKind::Default}})
+    for (const auto& [pattern, kind] : {std::pair{"MINimum", TScpiNumber::TKind::Minimum},
+                                        std::pair{"MAXimum", TScpiNumber::TKind::Maximum},
+                                        std::pair{"DEFault", TScpiNumber::TKind::Default}})
         if (ScpiWordMatches(text, pattern)) {
             TScpiNumber number;
             number.kind = kind;
@@ -122,7 +122,8 @@ TScpiNumber ParseScpiNumber(std::string_view text, TScpiBaseUnit unit) {
             number.exponent += known.exponent;
             return number;
         }
-    return Failed(TScpiCode::InvalidSuffix, "'" + std::string(text.substr(at)) + "' is not a unit here");
+    return Failed(TScpiCode::InvalidSuffix,
+                  "'" + std::string(text.substr(at)) + "' is not a unit here");
 }
 
 std::optional<int32_t> TScpiNumber::Scaled(int decimals) const {
@@ -146,7 +147,8 @@ std::optional<int32_t> TScpiNumber::Scaled(int decimals) const {
     }
     if (value > (negative ? uint64_t{INT32_MAX} + 1 : uint64_t{INT32_MAX}))
         return std::nullopt;
-    return negative ? static_cast<int32_t>(-static_cast<int64_t>(value)) : static_cast<int32_t>(value);
+    return negative ? static_cast<int32_t>(-static_cast<int64_t>(value))
+                    : static_cast<int32_t>(value);
 }
 
 std::optional<bool> ParseScpiBoolean(std::string_view text) {

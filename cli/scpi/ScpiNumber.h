@@ -13,9 +13,9 @@ struct TScpiNumber {
     enum class TKind { Value, Minimum, Maximum, Default };
     TKind kind = TKind::Value;
     bool negative = false;
-    uint64_t digits = 0;  // the significant digits, at most 18
-    int exponent = 0;     // value = digits * 10^exponent, the unit's multiplier applied
-    int error = 0;        // a parameter that is no number: its code, and why
+    uint64_t digits = 0; // the significant digits, at most 18
+    int exponent = 0;    // value = digits * 10^exponent, the unit's multiplier applied
+    int error = 0;       // a parameter that is no number: its code, and why
     std::string errorDetail;
 
     // The value in 10^-decimals of the base unit, rounded half away from zero; nothing

@@ -119,8 +119,8 @@ struct THeaderScan {
         if (Trim(rest).empty())
             return true;
         if (!IsSpace(rest.front()))
-            return Fail(TScpiCode::InvalidSeparator, "a header ends at a space, not '" +
-                                                         std::string(1, rest.front()) + "'");
+            return Fail(TScpiCode::InvalidSeparator,
+                        "a header ends at a space, not '" + std::string(1, rest.front()) + "'");
         char quote = 0;
         size_t start = 0;
         for (size_t i = 0; i <= rest.size(); ++i) {
@@ -148,7 +148,8 @@ struct THeaderScan {
 
 bool PrintableLine(std::string_view line) {
     for (const char c : line)
-        if ((static_cast<unsigned char>(c) < 0x20 && c != '\t') || static_cast<unsigned char>(c) >= 0x7F)
+        if ((static_cast<unsigned char>(c) < 0x20 && c != '\t') ||
+            static_cast<unsigned char>(c) >= 0x7F)
             return false;
     return true;
 }
@@ -188,7 +189,8 @@ std::vector<TScpiUnit> ParseScpiLine(std::string_view line) {
 
 bool ScpiWordMatches(std::string_view typed, std::string_view pattern) {
     size_t shortLength = 0;
-    while (shortLength < pattern.size() && !(pattern[shortLength] >= 'a' && pattern[shortLength] <= 'z'))
+    while (shortLength < pattern.size() &&
+           !(pattern[shortLength] >= 'a' && pattern[shortLength] <= 'z'))
         ++shortLength;
     const auto same = [&typed](std::string_view form) {
         if (typed.size() != form.size())

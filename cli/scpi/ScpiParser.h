@@ -18,11 +18,11 @@ struct TScpiMnemonic {
 };
 
 struct TScpiUnit {
-    bool common = false;               // "*IDN?"
-    std::vector<TScpiMnemonic> path;   // the whole path, after the one before it
+    bool common = false;             // "*IDN?"
+    std::vector<TScpiMnemonic> path; // the whole path, after the one before it
     bool query = false;
     std::vector<std::string> parameters; // trimmed; a string keeps its quotes
-    int error = 0;                      // a unit that cannot be run: its code, and why
+    int error = 0;                       // a unit that cannot be run: its code, and why
     std::string errorDetail;
 };
 

@@ -25,7 +25,7 @@ struct TScpiSession {
     TScpiErrorQueue errors;
     uint8_t esr = 0;
     uint8_t ese = 0;
-    std::string pending; // bytes after the last whole line
+    std::string pending;   // bytes after the last whole line
     bool dropping = false; // inside a line too long to keep
     TTime lastInput{};
 

@@ -1,8 +1,8 @@
 // The instrument's connections without sockets or a programmer: who controls the bench,
 // when the watchdog and the idle limit fire (on a clock the test moves), and what each
 // connection's queue and status registers then hold.
-#include "cli/CliBench.h"
 #include "cli/scpi/ScpiInstrument.h"
+#include "cli/CliBench.h"
 #include "link/QuitSignals.h"
 
 #include <gtest/gtest.h>
@@ -15,8 +15,9 @@ using namespace std::chrono_literals;
 
 class ScpiInstrument : public ::testing::Test {
   protected:
-    ScpiInstrument() : instrument_(held_, Config(), signals_, [](uint32_t) { return true; },
-                                   [this] { return now_; }) {
+    ScpiInstrument()
+        : instrument_(
+              held_, Config(), signals_, [](uint32_t) { return true; }, [this] { return now_; }) {
         instrument_.Connect(1, "127.0.0.1:1001");
         instrument_.Connect(2, "127.0.0.1:1002");
     }
@@ -45,8 +46,10 @@ class ScpiInstrument : public ::testing::Test {
 TEST_F(ScpiInstrument, TheFirstToChangeControlsAndTheOthersMayOnlyAsk) {
     EXPECT_EQ(Ask(1, "SYST:LOCK?;:LED RED;:SYST:LOCK?"), "0;1");
     EXPECT_EQ(Ask(2, "LED NONE;LED?;:SYST:LOCK?"), "RED;0");
-    EXPECT_EQ(Ask(2, "SYST:ERR?"), "-203,\"Command protected;the bench is controlled by 127.0.0.1:1001\"");
-    EXPECT_EQ(Ask(2, "SYST:LOCK;:SYST:ERR?"), "-203,\"Command protected;the bench is controlled by 127.0.0.1:1001\"");
+    EXPECT_EQ(Ask(2, "SYST:ERR?"),
+              "-203,\"Command protected;the bench is controlled by 127.0.0.1:1001\"");
+    EXPECT_EQ(Ask(2, "SYST:LOCK;:SYST:ERR?"),
+              "-203,\"Command protected;the bench is controlled by 127.0.0.1:1001\"");
     // Giving up control releases the bench and frees it.
     EXPECT_EQ(Ask(2, "SYST:UNL;:LED?"), "RED"); // not the controller: nothing happens
     EXPECT_EQ(Ask(1, "SYST:UNL;:LED?;:SYST:LOCK?"), "NONE;0");

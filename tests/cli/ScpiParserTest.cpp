@@ -1,9 +1,9 @@
 // The instrument port's lines, numbers and error queue, without a bench: what a line is
 // split into, how a typed number becomes a value in a unit, and how the queue keeps and
 // loses errors.
+#include "cli/scpi/ScpiParser.h"
 #include "cli/scpi/ScpiErrors.h"
 #include "cli/scpi/ScpiNumber.h"
-#include "cli/scpi/ScpiParser.h"
 
 #include <gtest/gtest.h>
 
@@ -78,8 +78,8 @@ TEST(ScpiParser, MatchesEitherFormOfAMnemonicInEitherCase) {
         const char* pattern;
         bool matches;
     } cases[] = {
-        {"SOUR", "SOURce", true},  {"source", "SOURce", true}, {"SoUrCe", "SOURce", true},
-        {"SOURC", "SOURce", false}, {"SOU", "SOURce", false},  {"LED", "LED", true},
+        {"SOUR", "SOURce", true},   {"source", "SOURce", true}, {"SoUrCe", "SOURce", true},
+        {"SOURC", "SOURce", false}, {"SOU", "SOURce", false},   {"LED", "LED", true},
         {"MIN", "MINimum", true},   {"MINI", "MINimum", false}, {"", "MINimum", false},
     };
     for (const auto& c : cases)
@@ -153,8 +153,8 @@ TEST(ScpiNumber, ReadsTheKeywordsAndBooleans) {
     const struct {
         const char* text;
         std::optional<bool> value;
-    } booleans[] = {{"ON", true}, {"on", true},     {"OFF", false}, {"1", true},
-                    {"0", false}, {"0.4", false},   {"0.6", true},  {"YES", std::nullopt},
+    } booleans[] = {{"ON", true},       {"on", true},         {"OFF", false}, {"1", true},
+                    {"0", false},       {"0.4", false},       {"0.6", true},  {"YES", std::nullopt},
                     {"", std::nullopt}, {"1 V", std::nullopt}};
     for (const auto& c : booleans)
         EXPECT_EQ(ParseScpiBoolean(c.text), c.value) << c.text;
@@ -185,9 +185,12 @@ TEST(ScpiErrors, RepliesAreOneLineWithQuotesDoubled) {
     const struct {
         int code;
         TScpiErrorClass cls;
-    } classes[] = {{-100, TScpiErrorClass::Command},       {-199, TScpiErrorClass::Command},
-                   {-222, TScpiErrorClass::Execution},     {-350, TScpiErrorClass::DeviceSpecific},
-                   {201, TScpiErrorClass::DeviceSpecific}, {-410, TScpiErrorClass::Query},
+    } classes[] = {{-100, TScpiErrorClass::Command},
+                   {-199, TScpiErrorClass::Command},
+                   {-222, TScpiErrorClass::Execution},
+                   {-350, TScpiErrorClass::DeviceSpecific},
+                   {201, TScpiErrorClass::DeviceSpecific},
+                   {-410, TScpiErrorClass::Query},
                    {0, TScpiErrorClass::None}};
     for (const auto& c : classes)
         EXPECT_EQ(ScpiErrorClassOf(c.code), c.cls) << c.code;

@@ -33,15 +33,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         const size_t end = std::min(input.find('\n', start), input.size());
         const std::string_view line = input.substr(start, end - start);
         const std::vector<TScpiUnit> units = ParseScpiLine(line);
-        FUZZ_CHECK(units.size() <= static_cast<size_t>(std::count(line.begin(), line.end(), ';')) + 1);
+        FUZZ_CHECK(units.size() <=
+                   static_cast<size_t>(std::count(line.begin(), line.end(), ';')) + 1);
         start = end + 1;
     }
 
     TCliBench held("zorva-cli serve", false);
     TScpiConfig config;
     config.maxLineLength = 256; // the overrun path is reached by short inputs too
-    TScpiInstrument instrument(held, config, signals, [](uint32_t) { return true; },
-                               [] { return TScpiInstrument::TTime{}; });
+    TScpiInstrument instrument(
+        held, config, signals, [](uint32_t) { return true; },
+        [] { return TScpiInstrument::TTime{}; });
     instrument.Connect(1, "127.0.0.1:1");
     instrument.Connect(2, "127.0.0.1:2");
     size_t lines[3] = {0, 0, 0};
@@ -64,7 +66,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         }
         FUZZ_CHECK(count <= lines[id]);
         const std::string errors = instrument.Input(id, "\nSYST:ERR:COUN?\n");
-        FUZZ_CHECK(!errors.empty() && std::stoi(errors.substr(errors.rfind('\n', errors.size() - 2) + 1)) <= 16);
+        FUZZ_CHECK(!errors.empty() &&
+                   std::stoi(errors.substr(errors.rfind('\n', errors.size() - 2) + 1)) <= 16);
     }
     instrument.Disconnect(1, "closed the connection");
     instrument.Disconnect(2, "closed the connection");
