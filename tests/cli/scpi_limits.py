@@ -88,6 +88,21 @@ def programmer_held_elsewhere(work):
     check(run.stdout == "", "nothing listens")
 
 
+def setup_that_cannot_be_used(work):
+    bad = os.path.join(work, "bad.toml")
+    with open(bad, "w") as f:
+        f.write('name = "bad"\n[vdd]\nmv = 9000\n')
+    env = environment(SIM_DIR, os.path.join(work, "bad-setup.trace"))
+    run = subprocess.run([CLI, "serve", "--listen", "127.0.0.1:0", "--setup", bad], env=env,
+                         capture_output=True, text=True, timeout=20)
+    check(run.returncode == 6, "a setup with a fault: exit status 6, not %d" % run.returncode)
+    check(run.stderr.startswith("zorva-cli: " + bad + ":3:"), "its fault is told: " + run.stderr)
+    check(run.stdout == "", "nothing listens")
+    check(not os.path.exists(os.path.join(work, "bad-setup.trace")) or
+          "FT_Open" not in open(os.path.join(work, "bad-setup.trace")).read(),
+          "no programmer is opened for a setup that cannot be used")
+
+
 def link_lost(work):
     """The programmer unplugged under the server: it tells why and ends with 1, for a
     service manager to start it again."""
@@ -103,5 +118,6 @@ with tempfile.TemporaryDirectory() as work:
     allowed_networks(work)
     addresses(work)
     programmer_held_elsewhere(work)
+    setup_that_cannot_be_used(work)
     link_lost(work)
 finish()
