@@ -1,5 +1,6 @@
 """Shared by the tests of zorva-cli serve: a server on the simulator on a port the system
 chooses, its trace and event log, and plain socket clients that read whole lines."""
+import atexit
 import os
 import re
 import socket
@@ -14,6 +15,16 @@ LOG_LINE = re.compile(r"^\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d\.\d{3}[+-]\d\d:\d\d  (\S
 # The status request the server's own poll sends every 100 ms: not part of any command.
 STATUS_REQUEST = "24 2C 16 29 80 29 81 29 83"
 DEADLINE_S = 20
+# A test that stops half-way (a failed check that raises) leaves no server behind.
+STARTED = []
+
+
+@atexit.register
+def _stop_every_server():
+    for process in STARTED:
+        if process.poll() is None:
+            process.kill()
+            process.wait()
 
 
 class Server:
@@ -36,6 +47,7 @@ class Server:
         with open(self.stderr_path, "w") as stderr:
             self.process = subprocess.Popen([cli, "serve"] + arguments, stdout=subprocess.PIPE,
                                             stderr=stderr, env=env, text=True)
+        STARTED.append(self.process)
         first = self.process.stdout.readline().strip()
         match = re.fullmatch(r"listening on ([0-9.]+):(\d+)", first)
         check(match is not None, "the first line names the address: %r (stderr: %s)"

@@ -7,6 +7,8 @@ export ZORVA_SIM_TRACE=$work/trace
 
 "$cli" serve --listen 127.0.0.1:0 >"$work/out" 2>"$work/err" &
 server=$!
+# A check that ends the script early leaves no server behind.
+trap 'kill -TERM "$server" 2>/dev/null || true; wait "$server" 2>/dev/null || true; rm -rf "$work"' EXIT
 for _ in $(seq 400); do
     grep -q '^listening on ' "$work/out" && break
     kill -0 "$server" 2>/dev/null || break
