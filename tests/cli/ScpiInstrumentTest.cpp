@@ -59,6 +59,13 @@ TEST_F(ScpiInstrument, TheFirstToChangeControlsAndTheOthersMayOnlyAsk) {
     EXPECT_EQ(Ask(1, "LED?;:LED RED;:SYST:LOCK?;:SYST:ERR?"), "NONE;1;0,\"No error\"");
 }
 
+TEST_F(ScpiInstrument, AUnitContinuesThePathOfTheOneBeforeIt) {
+    EXPECT_EQ(Ask(1, "SOUR:VDD 3.3;VPP 12;:SOUR:VDD?;VPP?"), "3.300;12.000");
+    EXPECT_EQ(Ask(1, "OUTP1:VDD?;:SOUR1:VDD?;:SYST:ERR?"), "0;3.300;0,\"No error\"");
+    EXPECT_EQ(Ask(1, "SOUR:VDD 3;OUTP:VDD?;:SYST:ERR?"),
+              "-113,\"Undefined header;SOUR:OUTP:VDD?\"");
+}
+
 TEST_F(ScpiInstrument, TheWatchdogFiresAtItsTimeAndOnlyForTheController) {
     EXPECT_EQ(Ask(1, "LED RED;:SYST:WDOG 500 ms;WDOG?"), "0.500");
     EXPECT_EQ(instrument_.NextCheck(), now_ + 500ms);
