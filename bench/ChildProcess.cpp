@@ -152,8 +152,12 @@ void TChildProcess::Idle(int milliseconds) {
 }
 
 int64_t TChildProcess::CpuTimeNs() const {
+    return ProcessCpuTimeNs(pid_);
+}
+
+int64_t ProcessCpuTimeNs(int pid) {
     int64_t total = 0;
-    const std::string tasks = ProcPath(pid_, "task");
+    const std::string tasks = ProcPath(pid, "task");
     DIR* dir = opendir(tasks.c_str());
     if (!dir)
         return -1;

@@ -18,6 +18,9 @@ std::vector<std::string> CommandWords(const std::string& program,
                                       const std::vector<std::string>& arguments);
 std::vector<char*> SpawnPointers(std::vector<std::string>& strings);
 
+// CPU time of all a process's threads so far; -1 when it cannot be read.
+int64_t ProcessCpuTimeNs(int pid);
+
 class TChildProcess {
   public:
     // Starts the program with the arguments and with this process's environment plus

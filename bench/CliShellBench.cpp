@@ -6,11 +6,8 @@
 // Usage: bench_cli_shell [round trips]
 #include "BenchReport.h"
 #include "ChildProcess.h"
+#include "InProcessPoll.h"
 #include "LineProcess.h"
-
-#include "link/Programmer.h"
-#include "resources/FpgaImage.h"
-#include "sim/ZorvaSim.h"
 
 #include <cstdlib>
 #include <sys/prctl.h>
@@ -44,28 +41,6 @@ double ExchangeUs(const std::string& program, const std::vector<std::string>& ar
     return Median(times);
 }
 
-double InProcessPollUs(int roundTrips) {
-    setenv("ZORVA_SIM_USB_TIMING", "sleep", 1);
-    zsim_reset();
-    RegisterFpgaImage();
-    TProgrammer programmer;
-    if (programmer.Open(BuiltInFpgaImage().value_or(std::vector<uint8_t>{})) != TOpenStatus::Opened)
-        Fail("the simulated programmer did not open in this process");
-    std::vector<double> times;
-    for (int i = 0; i < kWarmUp + roundTrips; ++i) {
-        const int64_t start = MonotonicNs();
-        const TPollStep step = programmer.Poll();
-        const int64_t end = MonotonicNs();
-        if (step.kind != TPollStep::TKind::Reply)
-            Fail("a simulated poll did not read its reply at once");
-        if (i >= kWarmUp)
-            times.push_back(static_cast<double>(end - start) / 1000.0);
-    }
-    programmer.Shutdown();
-    programmer.Close();
-    return Median(times);
-}
-
 } // namespace
 
 int main(int argc, char* argv[]) {
@@ -76,7 +51,7 @@ int main(int argc, char* argv[]) {
     if (roundTrips < 1)
         Fail("round trips must be at least 1");
     const double cliUs = ExchangeUs(ZORVA_BENCH_CLI, {"shell"}, roundTrips, "\"reading\":");
-    const double pollUs = InProcessPollUs(roundTrips);
+    const double pollUs = InProcessPollUs(roundTrips, kWarmUp);
     const double echoUs = ExchangeUs(ZORVA_BENCH_POLL_ECHO, {}, roundTrips, "vdd_raw");
     bool met = PrintResult({"Shell: `status` round trip / one poll's bridge round trip (modelled USB)",
                             Figure(cliUs, 1, "us"), Figure(pollUs, 1, "us"), cliUs / pollUs,

@@ -53,6 +53,10 @@ bool TLineProcess::Exchange(const std::string& line, std::string& reply, int tim
     const std::string text = line + "\n";
     if (write(in_, text.data(), text.size()) != static_cast<ssize_t>(text.size()))
         return false;
+    return ReadLine(reply, timeoutMs);
+}
+
+bool TLineProcess::ReadLine(std::string& reply, int timeoutMs) {
     const int64_t deadline = MonotonicNs() + int64_t{timeoutMs} * 1'000'000;
     for (;;) {
         const size_t end = pending_.find('\n');
@@ -73,8 +77,15 @@ bool TLineProcess::Exchange(const std::string& line, std::string& reply, int tim
     }
 }
 
+int TLineProcess::Terminate(int timeoutMs) {
+    if (pid_ > 0)
+        kill(pid_, SIGTERM);
+    return Finish(timeoutMs);
+}
+
 int TLineProcess::Finish(int timeoutMs) {
-    close(in_);
+    if (in_ >= 0)
+        close(in_);
     in_ = -1;
     const int64_t deadline = MonotonicNs() + int64_t{timeoutMs} * 1'000'000;
     while (MonotonicNs() < deadline) {

@@ -17,6 +17,11 @@ class TLineProcess {
     // Writes the line and its newline, then reads the next line it writes (without the
     // newline). False when it ended or wrote nothing within timeoutMs.
     bool Exchange(const std::string& line, std::string& reply, int timeoutMs);
+    // The next line it writes, without writing one first.
+    bool ReadLine(std::string& line, int timeoutMs);
+    int Pid() const { return pid_; }
+    // SIGTERM, then its exit status as Finish gives it.
+    int Terminate(int timeoutMs);
     // Closes its input and waits for its exit status (-1 when it did not end by itself).
     int Finish(int timeoutMs);
 

@@ -2,6 +2,7 @@
 
 #include "cli/Output.h"
 #include "link/OperatorTexts.h"
+#include "link/ProgrammerList.h"
 #include "link/QuitSignals.h"
 #include "link/SetupFile.h"
 #include "resources/FpgaImageSource.h"
@@ -117,8 +118,14 @@ int TCliBench::Open(const TCliOptions& options) {
 
 int TCliBench::OpenOrTell(const TCliOptions& options) {
     const int code = Open(options);
-    if (code != kExitOk)
-        Tell(message_);
+    if (code == kExitOk)
+        return code;
+    Tell(message_);
+    // "Open failed" alone leaves an operator guessing when the programmer is only busy.
+    if (message_ == OpenFailureText(TOpenStatus::NotFound))
+        for (const TListedProgrammer& programmer : ListProgrammers().programmers)
+            if (programmer.busy && (!options.serial || *options.serial == programmer.serial))
+                Tell(HeldByAnotherProgramText(SerialText(programmer.serial)));
     return code;
 }
 

@@ -36,6 +36,8 @@ class TCliBench {
 
     // The setup given with --setup, once opened; nothing without one.
     const TSetup* Setup() const { return setup_ ? &*setup_ : nullptr; }
+    // Its limits, in force on the bench; nothing without a setup.
+    const TSetupLimits* Limits() const { return limits_.get(); }
 
     TBench& Bench() { return bench_; }
     const TBench& Bench() const { return bench_; }

@@ -10,3 +10,4 @@ int RunShell(const TCliOptions& options, const TQuitSignalPipe& signals);
 int RunSelfTestCommand(const TCliOptions& options, const TQuitSignalPipe& signals);
 int PrintVersion(const TCliOptions& options);
 int RunSetupCheck(const TCliOptions& options);
+int RunServe(const TCliOptions& options, const TQuitSignalPipe& signals);

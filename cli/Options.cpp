@@ -4,6 +4,7 @@
 #include "link/LevelText.h"
 #include "link/OperatorTexts.h"
 #include "link/ProgrammerList.h"
+#include "link/TcpPort.h"
 
 #include <algorithm>
 #include <charconv>
@@ -29,7 +30,7 @@ bool ParseSeconds(const std::string& text, double& value) {
     return !text.empty() && error == std::errc{} && ptr == end && std::isfinite(value);
 }
 
-constexpr const char* kCommandList = "(commands: list, monitor, shell, selftest, setup)";
+constexpr const char* kCommandList = "(commands: list, monitor, shell, selftest, setup, serve)";
 
 struct TParser {
     const std::vector<std::string>& arguments;
@@ -102,8 +103,8 @@ struct TParser {
             o.confirmed = true;
         } else if (name == "--setup") {
             if (command != TCliCommand::Monitor && command != TCliCommand::Shell &&
-                command != TCliCommand::SelfTest)
-                return Fail("--setup belongs to 'monitor', 'shell' or 'selftest'");
+                command != TCliCommand::SelfTest && command != TCliCommand::Serve)
+                return Fail("--setup belongs to 'monitor', 'shell', 'selftest' or 'serve'");
             if (!Value(name, inline_, o.setupFile))
                 return false;
             if (o.setupFile.empty())
@@ -133,6 +134,33 @@ struct TParser {
                 return Fail("--duration takes seconds above 0, such as 10 or 2.5, not '" + value +
                             "'");
             o.durationSeconds = seconds;
+        } else if (name == "--listen") {
+            if (!onlyFor(TCliCommand::Serve, "serve") || !Value(name, inline_, value))
+                return false;
+            return Listen(value);
+        } else if (name == "--allow") {
+            if (!onlyFor(TCliCommand::Serve, "serve") || !Value(name, inline_, value))
+                return false;
+            return Allow(value);
+        } else if (name == "--allow-selftest") {
+            if (!onlyFor(TCliCommand::Serve, "serve"))
+                return false;
+            o.allowSelfTest = true;
+        } else if (name == "--watchdog" || name == "--idle-timeout") {
+            double seconds = 0;
+            if (!onlyFor(TCliCommand::Serve, "serve") || !Value(name, inline_, value))
+                return false;
+            if (!ParseSeconds(value, seconds) || seconds < 0.1 || seconds > 3600)
+                return Fail(name + " takes seconds from 0.1 to 3600, not '" + value + "'");
+            (name == "--watchdog" ? o.watchdogMs : o.idleMs) =
+                static_cast<uint32_t>(std::lround(seconds * 1000));
+        } else if (name == "--max-connections") {
+            long long count = 0;
+            if (!onlyFor(TCliCommand::Serve, "serve") || !Value(name, inline_, value))
+                return false;
+            if (!ParseInt(value, count) || count < 1 || count > 64)
+                return Fail("--max-connections takes 1 to 64, not '" + value + "'");
+            o.maxConnections = static_cast<uint32_t>(count);
         } else if (name == "--format") {
             if (!onlyFor(TCliCommand::Monitor, "monitor") || !Value(name, inline_, value))
                 return false;
@@ -148,8 +176,37 @@ struct TParser {
             return Fail("unknown option " + name);
         }
         if (inline_ && (name == "--help" || name == "-h" || name == "--version" ||
-                        name == "--json" || name == "--yes"))
+                        name == "--json" || name == "--yes" || name == "--allow-selftest"))
             return Fail(name + " takes no value");
+        return true;
+    }
+
+    // ADDRESS:PORT, IPv4.
+    bool Listen(const std::string& value) {
+        TCliOptions& o = parsed.options;
+        const size_t colon = value.rfind(':');
+        long long port = -1;
+        uint32_t address = 0;
+        if (colon == std::string::npos || !ParseIpv4Address(value.substr(0, colon), address) ||
+            !ParseInt(value.substr(colon + 1), port) || port < 0 || port > 65535)
+            return Fail("--listen takes ADDRESS:PORT, such as 127.0.0.1:5025, not '" + value + "'");
+        o.listenHost = value.substr(0, colon);
+        o.listenPort = static_cast<uint16_t>(port);
+        o.listenGiven = true;
+        return true;
+    }
+
+    // ADDRESS/PREFIX, IPv4; an address alone is that address.
+    bool Allow(const std::string& value) {
+        const size_t slash = value.find('/');
+        TAllowedNetwork network;
+        long long prefix = 32;
+        if (!ParseIpv4Address(value.substr(0, slash), network.address) ||
+            (slash != std::string::npos &&
+             (!ParseInt(value.substr(slash + 1), prefix) || prefix < 0 || prefix > 32)))
+            return Fail("--allow takes an IPv4 network, such as 10.1.2.0/24, not '" + value + "'");
+        network.prefixLength = static_cast<int>(prefix);
+        parsed.options.allowed.push_back(network);
         return true;
     }
 
@@ -176,7 +233,8 @@ struct TParser {
             {"monitor", TCliCommand::Monitor},
             {"shell", TCliCommand::Shell},
             {"selftest", TCliCommand::SelfTest},
-            {"setup", TCliCommand::SetupCheck}};
+            {"setup", TCliCommand::SetupCheck},
+            {"serve", TCliCommand::Serve}};
         if (parsed.options.command == TCliCommand::SetupCheck)
             return SetupWords(word);
         if (parsed.options.command != TCliCommand::None)
@@ -216,6 +274,11 @@ struct TParser {
 
 } // namespace
 
+bool TAllowedNetwork::Contains(uint32_t peer) const {
+    const uint32_t mask = prefixLength == 0 ? 0 : ~uint32_t{0} << (32 - prefixLength);
+    return (peer & mask) == (address & mask);
+}
+
 TParsedOptions ParseOptions(const std::vector<std::string>& arguments) {
     return TParser{arguments, 0, {}, false}.Run();
 }
@@ -241,6 +304,11 @@ Commands:
                                 the checks they forbid
   setup check FILE [--json]     check a setup file whole and print what it would do:
                                 its settings, limits and power sequences
+  serve [--listen ADDRESS:PORT] [--allow NETWORK]... [--setup FILE] [--allow-selftest]
+        [--watchdog S] [--idle-timeout S] [--max-connections N]
+                                the programmer as a SCPI instrument on a TCP port
+                                (default 127.0.0.1:5025); prints "listening on
+                                ADDRESS:PORT" once it listens (docs/scpi.md)
 
 Options:
   --serial SERIAL               the programmer with this serial (such as A6041234)

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-enum class TCliCommand { None, List, Monitor, Shell, SelfTest, SetupCheck };
+enum class TCliCommand { None, List, Monitor, Shell, SelfTest, SetupCheck, Serve };
 enum class TMonitorFormat { Table, Csv, Jsonl };
 
 // Exit codes (docs/automation.md). When several apply, the highest is the one given.
@@ -18,6 +18,14 @@ inline constexpr int kExitImage = 4;  // the FPGA image: a bad file, or the FPGA
 inline constexpr int kExitOutput = 5; // the output or the report could not be written
 inline constexpr int kExitSetup = 6;  // the setup file cannot be used
 
+// An IPv4 network a client may come from: "10.1.2.0/24".
+struct TAllowedNetwork {
+    uint32_t address = 0; // host order
+    int prefixLength = 32;
+    bool Contains(uint32_t peer) const;
+    bool operator==(const TAllowedNetwork&) const = default;
+};
+
 struct TCliOptions {
     TCliCommand command = TCliCommand::None;
     bool help = false;
@@ -26,8 +34,17 @@ struct TCliOptions {
     std::string fpgaImage;         // --fpga-image
     // list, selftest, setup check
     bool json = false;
-    // setup check FILE; --setup FILE for monitor, shell and selftest
+    // setup check FILE; --setup FILE for monitor, shell, selftest and serve
     std::string setupFile;
+    // serve
+    std::string listenHost = "127.0.0.1";
+    uint16_t listenPort = 5025;
+    bool listenGiven = false;
+    std::vector<TAllowedNetwork> allowed; // empty: everyone who reaches the address
+    bool allowSelfTest = false;
+    uint32_t watchdogMs = 30'000;
+    uint32_t idleMs = 600'000;
+    uint32_t maxConnections = 8;
     // monitor
     std::optional<int32_t> vddMillivolts;
     std::optional<int32_t> vppMillivolts;

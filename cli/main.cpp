@@ -40,6 +40,8 @@ int main(int argc, char* argv[]) {
         return RunSelfTestCommand(options, signals);
     case TCliCommand::SetupCheck:
         return RunSetupCheck(options);
+    case TCliCommand::Serve:
+        return RunServe(options, signals);
     case TCliCommand::None:
         break;
     }

@@ -86,6 +86,11 @@ const char* OpenFailureText(TOpenStatus status) {
     return "";
 }
 
+std::string HeldByAnotherProgramText(const std::string& serial) {
+    return serial + " is held by another program (the tester window, or another zorva-cli): "
+                    "close it there first";
+}
+
 const char* LinkFailureText(TLinkFailure failure) {
     return failure == TLinkFailure::NotOpen ? kNotOpenedText : kCommunicationErrorText;
 }

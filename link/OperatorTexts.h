@@ -19,6 +19,10 @@ inline constexpr const char* kCommunicationErrorText = "Communication error!";
 inline constexpr const char* kNotOpenedText = "Programmer not opened (configured)!";
 // The message for an open that did not bring a programmer up; empty for Opened.
 const char* OpenFailureText(TOpenStatus status);
+// Said after an open that found no programmer free, for each one another program holds:
+// "A6041234 is held by another program (the tester window, or another zorva-cli): close
+// it there first".
+std::string HeldByAnotherProgramText(const std::string& serial);
 // The message for a failure of the link: not opened, or a communication error.
 const char* LinkFailureText(TLinkFailure failure);
 // Why a failure closed the connection, for the event log ("communication error: a write

@@ -7,7 +7,7 @@
 #
 # Usage: tools/fuzz.sh [seconds] [target...]   targets: serial calibration_reply
 #                                               status_reply sim_stream shell_replies
-#                                               setup_file
+#                                               setup_file scpi_lines
 #                                               (default: all)
 # The machine is shared: run long sessions as `nice -n 19 tools/fuzz.sh 600`.
 set -euo pipefail
@@ -17,7 +17,7 @@ seconds=${1:-60}
 shift $(($# > 0 ? 1 : 0))
 targets=("$@")
 if ((${#targets[@]} == 0)); then
-    targets=(serial calibration_reply status_reply sim_stream shell_replies setup_file)
+    targets=(serial calibration_reply status_reply sim_stream shell_replies setup_file scpi_lines)
 fi
 
 "$root/tools/install-deps.sh"

@@ -12,6 +12,7 @@ packages=(
     xvfb xauth x11-utils xdotool imagemagick openbox
     tesseract-ocr tesseract-ocr-eng
     valgrind
+    python3-pyvisa python3-pyvisa-py python3-pytest socat systemd
     locales
 )
 

@@ -74,8 +74,8 @@ TEST(CliOptions, UsageErrorsSayWhatIsWrong) {
         std::string error;
     };
     const TCase cases[] = {
-        {{}, "no command given (commands: list, monitor, shell, selftest, setup)"},
-        {{"flash"}, "unknown command 'flash' (commands: list, monitor, shell, selftest, setup)"},
+        {{}, "no command given (commands: list, monitor, shell, selftest, setup, serve)"},
+        {{"flash"}, "unknown command 'flash' (commands: list, monitor, shell, selftest, setup, serve)"},
         {{"list", "shell"}, "one command at a time: unexpected 'shell'"},
         {{"shell", "--turbo"}, "unknown option --turbo"},
         {{"--serial"}, "--serial needs a value"},
@@ -106,11 +106,28 @@ TEST(CliOptions, UsageErrorsSayWhatIsWrong) {
         {{"setup"}, "setup check needs a file: zorva-cli setup check FILE"},
         {{"setup", "check"}, "setup check needs a file: zorva-cli setup check FILE"},
         {{"setup", "show"}, "setup takes 'check FILE', not 'show'"},
-        {{"list", "--setup", "a.toml"}, "--setup belongs to 'monitor', 'shell' or 'selftest'"},
+        {{"list", "--setup", "a.toml"}, "--setup belongs to 'monitor', 'shell', 'selftest' or 'serve'"},
         {{"shell", "--setup="}, "--setup needs a file name"},
         {{"shell", "--setup"}, "--setup needs a value"},
         {{"setup", "check", "a.toml", "b.toml"}, "one setup file at a time: unexpected 'b.toml'"},
         {{"setup", "check", "a.toml", "--yes"}, "--yes belongs to 'selftest'"},
+        {{"shell", "--listen", "127.0.0.1:5025"}, "--listen belongs to 'serve'"},
+        {{"setup", "check", "a.toml", "--setup", "b.toml"}, "--setup belongs to 'monitor', 'shell', 'selftest' or 'serve'"},
+        {{"serve", "--listen", "localhost:5025"},
+         "--listen takes ADDRESS:PORT, such as 127.0.0.1:5025, not 'localhost:5025'"},
+        {{"serve", "--listen", "127.0.0.1"},
+         "--listen takes ADDRESS:PORT, such as 127.0.0.1:5025, not '127.0.0.1'"},
+        {{"serve", "--listen", "127.0.0.1:65536"},
+         "--listen takes ADDRESS:PORT, such as 127.0.0.1:5025, not '127.0.0.1:65536'"},
+        {{"serve", "--allow", "10.0.0.0/33"},
+         "--allow takes an IPv4 network, such as 10.1.2.0/24, not '10.0.0.0/33'"},
+        {{"serve", "--allow", "10.0.0/8"},
+         "--allow takes an IPv4 network, such as 10.1.2.0/24, not '10.0.0/8'"},
+        {{"serve", "--watchdog", "0.05"}, "--watchdog takes seconds from 0.1 to 3600, not '0.05'"},
+        {{"serve", "--idle-timeout", "x"}, "--idle-timeout takes seconds from 0.1 to 3600, not 'x'"},
+        {{"serve", "--max-connections", "0"}, "--max-connections takes 1 to 64, not '0'"},
+        {{"serve", "--allow-selftest=1"}, "--allow-selftest takes no value"},
+        {{"serve", "--setup="}, "--setup needs a file name"},
     };
     for (const TCase& c : cases) {
         std::string shown;
@@ -128,9 +145,52 @@ TEST(CliOptions, SetupCheckTakesItsFileAndJson) {
     EXPECT_TRUE(p.options.json);
 }
 
+TEST(CliOptions, ServeTakesItsAddressNetworksAndLimits) {
+    TParsedOptions p = ParseOptions({"serve"});
+    ASSERT_EQ(p.error, "");
+    EXPECT_EQ(p.options.command, TCliCommand::Serve);
+    EXPECT_EQ(p.options.listenHost, "127.0.0.1");
+    EXPECT_EQ(p.options.listenPort, 5025);
+    EXPECT_FALSE(p.options.listenGiven);
+    EXPECT_TRUE(p.options.allowed.empty());
+    EXPECT_FALSE(p.options.allowSelfTest);
+    EXPECT_EQ(p.options.watchdogMs, 30'000u);
+
+    p = ParseOptions({"--serial", "A6041234", "serve", "--listen=0.0.0.0:0", "--allow", "10.1.2.0/24",
+                      "--allow", "192.168.7.9", "--setup", "bench.toml", "--allow-selftest",
+                      "--watchdog", "2.5", "--idle-timeout", "60", "--max-connections", "3"});
+    ASSERT_EQ(p.error, "");
+    EXPECT_EQ(p.options.listenHost, "0.0.0.0");
+    EXPECT_EQ(p.options.listenPort, 0);
+    EXPECT_TRUE(p.options.listenGiven);
+    ASSERT_EQ(p.options.allowed.size(), 2u);
+    EXPECT_EQ(p.options.allowed[0], (TAllowedNetwork{0x0A010200, 24}));
+    EXPECT_EQ(p.options.allowed[1], (TAllowedNetwork{0xC0A80709, 32}));
+    EXPECT_EQ(p.options.setupFile, "bench.toml");
+    EXPECT_TRUE(p.options.allowSelfTest);
+    EXPECT_EQ(p.options.watchdogMs, 2500u);
+    EXPECT_EQ(p.options.idleMs, 60'000u);
+    EXPECT_EQ(p.options.maxConnections, 3u);
+}
+
+TEST(CliOptions, AnAllowedNetworkContainsItsAddressesOnly) {
+    const struct {
+        TAllowedNetwork network;
+        uint32_t peer;
+        bool contained;
+    } cases[] = {
+        {{0x0A010200, 24}, 0x0A0102FF, true},  {{0x0A010200, 24}, 0x0A010300, false},
+        {{0x0A010205, 24}, 0x0A010201, true},  {{0xC0A80709, 32}, 0xC0A80709, true},
+        {{0xC0A80709, 32}, 0xC0A80708, false}, {{0, 0}, 0xFFFFFFFF, true},
+        {{0x7F000000, 8}, 0x7F000001, true},   {{0x7F000000, 8}, 0x80000001, false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(c.network.Contains(c.peer), c.contained) << std::hex << c.peer;
+}
+
 TEST(CliOptions, UsageNamesEveryCommandAndTheExitCodes) {
     const std::string usage = UsageText();
-    for (const char* word : {"list", "monitor", "shell", "selftest --yes", "setup check FILE", "--serial",
+    for (const char* word : {"list", "monitor", "shell", "selftest --yes", "setup check FILE", "serve", "--serial",
                              "--fpga-image", "--version", "Exit status: 0 success"})
         EXPECT_NE(usage.find(word), std::string::npos) << word;
 }

@@ -14,8 +14,8 @@ run() { # expected-status expected-first-stderr-line arguments...
     expect_eq "zorva-cli $*: message" "$message" "$(head -n1 "$work/err")"
 }
 
-run 2 "zorva-cli: no command given (commands: list, monitor, shell, selftest, setup)"
-run 2 "zorva-cli: unknown command 'flash' (commands: list, monitor, shell, selftest, setup)" flash
+run 2 "zorva-cli: no command given (commands: list, monitor, shell, selftest, setup, serve)"
+run 2 "zorva-cli: unknown command 'flash' (commands: list, monitor, shell, selftest, setup, serve)" flash
 run 2 "zorva-cli: unknown option --speed" shell --speed 3
 run 2 "zorva-cli: --serial takes a programmer's serial (A604 and four hex digits, such as A6041234), not '1234'" --serial 1234 list
 run 2 "zorva-cli: VDD level 6000 mV is outside 1800 to 5500 mV" monitor --vdd 6000
