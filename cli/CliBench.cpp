@@ -123,9 +123,8 @@ int TCliBench::OpenOrTell(const TCliOptions& options) {
     Tell(message_);
     // "Open failed" alone leaves an operator guessing when the programmer is only busy.
     if (message_ == OpenFailureText(TOpenStatus::NotFound))
-        for (const TListedProgrammer& programmer : ListProgrammers().programmers)
-            if (programmer.busy && (!options.serial || *options.serial == programmer.serial))
-                Tell(HeldByAnotherProgramText(SerialText(programmer.serial)));
+        for (const std::string& held : HeldElsewhereTexts(options.serial.value_or(kAnySerial)))
+            Tell(held);
     return code;
 }
 

@@ -2,6 +2,7 @@
 
 #include "bridge/BridgeLibrary.h"
 #include "bridge/DeviceSearch.h"
+#include "link/OperatorTexts.h"
 #include "link/Programmer.h"
 
 #include <cstdio>
@@ -18,6 +19,14 @@ TProgrammerListing ListProgrammers() {
     for (const TListedDevice& device : devices)
         listing.programmers.push_back({SerialValue(device.serial), device.busy});
     return listing;
+}
+
+std::vector<std::string> HeldElsewhereTexts(int32_t serialFilter) {
+    std::vector<std::string> texts;
+    for (const TListedProgrammer& programmer : ListProgrammers().programmers)
+        if (programmer.busy && (serialFilter == kAnySerial || serialFilter == programmer.serial))
+            texts.push_back(HeldByAnotherProgramText(SerialText(programmer.serial)));
+    return texts;
 }
 
 std::string LoadedBridgeBackend() {

@@ -23,6 +23,9 @@ struct TProgrammerListing {
 // device list: none is opened, reset or configured, and one that another program holds
 // is listed as busy.
 TProgrammerListing ListProgrammers();
+// After an open that found no programmer: a line for each one (with that serial, or any for
+// kAnySerial) that another program holds, saying so; none when none is held.
+std::vector<std::string> HeldElsewhereTexts(int32_t serialFilter);
 // Loads the bridge library when needed and names it ("D2XX (libftd2xx.so)"); empty when
 // none can be loaded. No device is touched.
 std::string LoadedBridgeBackend();

@@ -3,6 +3,7 @@
 // failure, so every box that can appear while polling runs is shown with the connection
 // closed and no poll tick runs under it.
 #include "link/OperatorTexts.h"
+#include "link/ProgrammerList.h"
 #include "ui/dialogs/MessageBox.h"
 #include "ui/window/TForm1.h"
 
@@ -15,6 +16,10 @@ void TForm1::ReportOpenFailure(TOpenStatus status, const std::string& why) {
     if (status == TOpenStatus::Opened)
         return;
     ShowMessage(QLatin1String(OpenFailureText(status)));
+    // "Open failed" alone leaves the operator guessing when the programmer is only busy.
+    if (status == TOpenStatus::NotFound)
+        for (const std::string& held : HeldElsewhereTexts(options_.serialFilter))
+            ShowMessage(QString::fromStdString(held));
     if (status == TOpenStatus::ConfigurationFailed || status == TOpenStatus::ResetFailed)
         CloseDevice(why);
 }

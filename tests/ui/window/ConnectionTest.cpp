@@ -46,6 +46,18 @@ TEST_F(UiConnection, SerialThatIsNoHexNumberReadsNotConnectedButRuns) {
     EXPECT_TRUE(form.Timer1->isActive());
 }
 
+// A programmer another program holds cannot be opened; the operator is told who has it.
+TEST_F(UiConnection, AProgrammerHeldElsewhereIsNamed) {
+    zsim_clear_devices();
+    zsim_add_device(kProgrammerVid, kProgrammerPid, "A6041234", 0);
+    TForm1& form = CreateForm();
+    EXPECT_EQ(TakeMessages(),
+              (Messages{"OpenDevice: Open failed",
+                        "A6041234 is held by another program (the tester window, or another "
+                        "zorva-cli): close it there first"}));
+    EXPECT_FALSE(form.Programmer().IsOpen());
+}
+
 TEST_F(UiConnection, NoProgrammer) {
     zsim_clear_devices();
     TForm1& form = CreateForm();
