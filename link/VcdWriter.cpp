@@ -1,0 +1,111 @@
+#include "link/VcdWriter.h"
+
+#include "link/ReadingRecord.h"
+
+#include <charconv>
+#include <chrono>
+#include <cmath>
+
+namespace {
+
+// Identifiers: the pins from '!', then VDD, VPP, CVPP, fault, change.
+char PinId(int pin) {
+    return static_cast<char>('!' + pin);
+}
+constexpr char kAnalogIds[3] = {'!' + kPinCount, '!' + kPinCount + 1, '!' + kPinCount + 2};
+constexpr char kFaultId = '!' + kPinCount + 3;
+constexpr char kChangeId = '!' + kPinCount + 4;
+
+char LaneChar(TLane lane) {
+    return lane == TLane::High ? '1' : lane == TLane::Low ? '0' : 'x';
+}
+
+float Analog(const TRecordingSample& sample, int n) {
+    return n == 0 ? sample.vddVolts : n == 1 ? sample.vppVolts : sample.cvppMilliamps;
+}
+
+bool SameValue(float a, float b) {
+    return (std::isnan(a) && std::isnan(b)) || a == b;
+}
+
+} // namespace
+
+std::string VcdRealText(float value) {
+    if (std::isnan(value))
+        return "nan";
+    if (std::isinf(value))
+        return value < 0 ? "-inf" : "inf";
+    char text[32];
+    const auto [end, error] = std::to_chars(text, text + sizeof text, value);
+    return error == std::errc{} ? std::string(text, end) : "nan";
+}
+
+bool TVcdWriter::Open(const std::string& path, const TRecordingChannels& channels,
+                      int64_t startUnixMs) {
+    file_.Close();
+    startUnixMs_ = startUnixMs;
+    lastTime_ = -1;
+    haveSample_ = false;
+    const std::chrono::system_clock::time_point start{std::chrono::milliseconds(startUnixMs)};
+    std::string header = "$date " + LocalIsoTimestamp(start) + " $end\n";
+    header += "$version ZORVA tester recording $end\n$timescale 1 ms $end\n$scope module zorva $end\n";
+    for (int pin = 0; pin < kPinCount; ++pin)
+        header += std::string("$var wire 1 ") + PinId(pin) + " " + channels.pins[pin] + " $end\n";
+    const char* analog[3] = {kVddChannel, kVppChannel, kCvppChannel};
+    for (int n = 0; n < 3; ++n)
+        header += std::string("$var real 64 ") + kAnalogIds[n] + " " + analog[n] + " $end\n";
+    header += std::string("$var string 1 ") + kFaultId + " fault $end\n";
+    header += std::string("$var string 1 ") + kChangeId + " change $end\n";
+    header += "$upscope $end\n$enddefinitions $end";
+    return file_.Open(path, TLineFile::TMode::Replace) && file_.WriteLine(header);
+}
+
+std::string TVcdWriter::TimeMark(int64_t unixMs) {
+    const int64_t time = std::max(unixMs - startUnixMs_, lastTime_ < 0 ? int64_t{0} : lastTime_);
+    if (time == lastTime_)
+        return {};
+    lastTime_ = time;
+    return "#" + std::to_string(time) + "\n";
+}
+
+bool TVcdWriter::Add(const TRecordingSample& sample) {
+    if (!file_.IsOpen())
+        return false;
+    std::string values;
+    for (int pin = 0; pin < kPinCount; ++pin)
+        if (!haveSample_ || sample.lanes[pin] != last_.lanes[pin])
+            ((values += LaneChar(sample.lanes[pin])) += PinId(pin)) += '\n';
+    for (int n = 0; n < 3; ++n)
+        if (!haveSample_ || !SameValue(Analog(sample, n), Analog(last_, n)))
+            values += 'r' + VcdRealText(Analog(sample, n)) + ' ' + kAnalogIds[n] + '\n';
+    if (!haveSample_)
+        values = "$dumpvars\n" + values + "$end\n";
+    haveSample_ = true;
+    last_ = sample;
+    // A sample that changed nothing still marks its time.
+    std::string block = TimeMark(sample.unixMs) + values;
+    if (block.empty())
+        return true;
+    block.pop_back();
+    return file_.WriteLine(block);
+}
+
+bool TVcdWriter::AddEvent(const TRecordingEvent& event) {
+    if (!file_.IsOpen())
+        return false;
+    std::string text = event.text.empty() ? "-" : event.text;
+    for (char& c : text)
+        if (c == ' ' || c == '\t' || c == '\n' || c == '\r')
+            c = '_';
+    const char id = event.kind == TRecordingEvent::TKind::Fault ? kFaultId : kChangeId;
+    return file_.WriteLine(TimeMark(event.unixMs) + "s" + text + " " + id);
+}
+
+bool TVcdWriter::Close(int64_t endUnixMs) {
+    if (!file_.IsOpen())
+        return true;
+    const int64_t end = std::max(endUnixMs - startUnixMs_, lastTime_ + 1);
+    const bool written = file_.WriteLine("#" + std::to_string(end));
+    file_.Close();
+    return written;
+}
