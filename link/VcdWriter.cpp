@@ -5,6 +5,7 @@
 #include <charconv>
 #include <chrono>
 #include <cmath>
+#include <limits>
 
 namespace {
 
@@ -22,6 +23,14 @@ char LaneChar(TLane lane) {
 
 float Analog(const TRecordingSample& sample, int n) {
     return n == 0 ? sample.vddVolts : n == 1 ? sample.vppVolts : sample.cvppMilliamps;
+}
+
+TRecordingSample NothingKnown() {
+    constexpr float kNone = std::numeric_limits<float>::quiet_NaN();
+    TRecordingSample sample;
+    sample.lanes.fill(TLane::NotRead);
+    sample.vddVolts = sample.vppVolts = sample.cvppMilliamps = kNone;
+    return sample;
 }
 
 bool SameValue(float a, float b) {
@@ -45,7 +54,7 @@ bool TVcdWriter::Open(const std::string& path, const TRecordingChannels& channel
     file_.Close();
     startUnixMs_ = startUnixMs;
     lastTime_ = -1;
-    haveSample_ = false;
+    last_ = NothingKnown();
     const std::chrono::system_clock::time_point start{std::chrono::milliseconds(startUnixMs)};
     std::string header = "$date " + LocalIsoTimestamp(start) + " $end\n";
     header += "$version ZORVA tester recording $end\n$timescale 1 ms $end\n$scope module zorva $end\n";
@@ -56,7 +65,15 @@ bool TVcdWriter::Open(const std::string& path, const TRecordingChannels& channel
         header += std::string("$var real 64 ") + kAnalogIds[n] + " " + analog[n] + " $end\n";
     header += std::string("$var string 1 ") + kFaultId + " fault $end\n";
     header += std::string("$var string 1 ") + kChangeId + " change $end\n";
-    header += "$upscope $end\n$enddefinitions $end";
+    header += "$upscope $end\n$enddefinitions $end\n";
+    // Time 0 is the start, where readers begin: nothing is known there until the first
+    // sample.
+    header += TimeMark(startUnixMs) + "$dumpvars\n";
+    for (int pin = 0; pin < kPinCount; ++pin)
+        (header += LaneChar(last_.lanes[pin])) += PinId(pin) + std::string("\n");
+    for (int n = 0; n < 3; ++n)
+        header += std::string("rnan ") + kAnalogIds[n] + "\n";
+    header += "$end";
     return file_.Open(path, TLineFile::TMode::Replace) && file_.WriteLine(header);
 }
 
@@ -73,14 +90,11 @@ bool TVcdWriter::Add(const TRecordingSample& sample) {
         return false;
     std::string values;
     for (int pin = 0; pin < kPinCount; ++pin)
-        if (!haveSample_ || sample.lanes[pin] != last_.lanes[pin])
+        if (sample.lanes[pin] != last_.lanes[pin])
             ((values += LaneChar(sample.lanes[pin])) += PinId(pin)) += '\n';
     for (int n = 0; n < 3; ++n)
-        if (!haveSample_ || !SameValue(Analog(sample, n), Analog(last_, n)))
+        if (!SameValue(Analog(sample, n), Analog(last_, n)))
             values += 'r' + VcdRealText(Analog(sample, n)) + ' ' + kAnalogIds[n] + '\n';
-    if (!haveSample_)
-        values = "$dumpvars\n" + values + "$end\n";
-    haveSample_ = true;
     last_ = sample;
     // A sample that changed nothing still marks its time.
     std::string block = TimeMark(sample.unixMs) + values;

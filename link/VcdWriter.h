@@ -1,7 +1,8 @@
 #pragma once
 // A recording as a Value Change Dump (IEEE 1364 VCD, read by GTKWave, logic simulators
 // and sigrok-cli -I vcd): the pins as one-bit wires at their real times in milliseconds
-// from the start ($date holds the start), 'x' where nothing was read; VDD, VPP (V) and
+// from the start ($date holds the start; time 0 has every value unknown until the first
+// sample), 'x' where nothing was read; VDD, VPP (V) and
 // CVPP (mA) as real variables ("nan" where there is no value); the events as two string
 // variables, "fault" and "change" (spaces written as '_'), as GTKWave reads them.
 //
@@ -32,7 +33,6 @@ private:
     TLineFile file_;
     int64_t startUnixMs_ = 0;
     int64_t lastTime_ = -1;
-    bool haveSample_ = false;
     TRecordingSample last_;
 };
 

@@ -50,10 +50,12 @@ TEST(VcdWriter, TheHeaderNamesTheWiresRealsAndEventStrings) {
                         "$var real 64 ) VDD_V $end\n$var real 64 * VPP_V $end\n"
                         "$var real 64 + CVPP_mA $end\n"
                         "$var string 1 , fault $end\n$var string 1 - change $end\n"
-                        "$upscope $end\n$enddefinitions $end\n#0\n");
+                        "$upscope $end\n$enddefinitions $end\n"
+                        "#0\n$dumpvars\nx!\nx\"\nx#\nx$\nx%\nx&\nx'\nx(\nrnan )\nrnan *\nrnan +\n$end\n"
+                        "#1\n");
 }
 
-// Only what changed, at each sample's own millisecond, '.' in a decimal-comma locale.
+// Nothing known at the start; then only what changed, at each sample's own millisecond, '.' in a decimal-comma locale.
 TEST(VcdWriter, EachSampleWritesWhatChangedAtItsRealTime) {
     const TTestFolder folder("vcd-body");
     const std::string path = folder.path + "/b.vcd";
@@ -69,8 +71,9 @@ TEST(VcdWriter, EachSampleWritesWhatChangedAtItsRealTime) {
     ASSERT_TRUE(writer.Add(Sample(kStart + 349, "01000001", 3.125f)));
     ASSERT_TRUE(writer.Close(kStart + 400));
     std::setlocale(LC_ALL, before.c_str());
-    EXPECT_EQ(Body(FileText(path)), "#0\n$dumpvars\n1!\nx\"\n0#\n0$\n0%\n0&\n0'\n0(\n"
-                                    "r3.3 )\nrnan *\nrnan +\n$end\n"
+    EXPECT_EQ(Body(FileText(path)), "#0\n$dumpvars\nx!\nx\"\nx#\nx$\nx%\nx&\nx'\nx(\n"
+                                    "rnan )\nrnan *\nrnan +\n$end\n"
+                                    "1!\n0#\n0$\n0%\n0&\n0'\n0(\nr3.3 )\n"
                                     "#53\n1(\nr12 *\nr2.25 +\n"
                                     "sVPP_overcurrent ,\n"
                                     "#201\n"
