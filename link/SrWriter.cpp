@@ -57,7 +57,7 @@ std::string RecordingMember(int64_t startUnixMs, int32_t periodMs) {
 // One archive open for one checkpoint: members added from buffers that outlive it.
 class TArchive {
 public:
-    TArchive(const std::string& path, bool replace) {
+    TArchive(const std::string& path, bool replace, bool deflate) : deflate_(deflate) {
         int error = 0;
         zip_ = zip_open(path.c_str(), replace ? ZIP_CREATE | ZIP_TRUNCATE : 0, &error);
         if (!zip_) {
@@ -82,8 +82,9 @@ public:
             zip_source_free(source);
             return Fail();
         }
-        // Fast: the archive is rewritten at every checkpoint.
-        zip_set_file_compression(zip_, static_cast<zip_uint64_t>(index), ZIP_CM_DEFLATE, 1);
+        // The fastest level: the archive is rewritten at every checkpoint.
+        zip_set_file_compression(zip_, static_cast<zip_uint64_t>(index),
+                                 deflate_ ? ZIP_CM_DEFLATE : ZIP_CM_STORE, 1);
         return true;
     }
     bool Close() {
@@ -103,6 +104,7 @@ private:
         return false;
     }
     zip_t* zip_ = nullptr;
+    bool deflate_ = true;
     std::string error_;
 };
 
@@ -133,7 +135,7 @@ bool TSrWriter::Open(const std::string& path, const TRecordingChannels& channels
     options_ = options;
     startUnixMs_ = startUnixMs;
     lastCheckpointMs_ = startUnixMs;
-    TArchive archive(path, true);
+    TArchive archive(path, true, options.deflate);
     const std::string metadata = Metadata(channels, options.samplePeriodMs);
     const std::string recording = RecordingMember(startUnixMs, options.samplePeriodMs);
     if (!archive.Put("version", "2", 1) || !archive.Put("metadata", metadata.data(), metadata.size()) ||
@@ -214,7 +216,7 @@ bool TSrWriter::StartOver(int64_t unixMs) {
 bool TSrWriter::Checkpoint() {
     if (!open_)
         return false;
-    TArchive archive(path_, false);
+    TArchive archive(path_, false, options_.deflate);
     const std::string number = std::to_string(chunk_);
     bool put = true;
     if (!logic_.empty()) {

@@ -23,6 +23,8 @@ struct TSrOptions {
     int32_t maxHoldMs = 1000;
     int64_t checkpointMs = 10'000;
     size_t chunkSamples = size_t{1} << 18;
+    // Off for an export written once: stored, as fast as the disk takes it.
+    bool deflate = true;
 };
 
 class TSrWriter {

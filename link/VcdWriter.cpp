@@ -50,8 +50,10 @@ std::string VcdRealText(float value) {
 }
 
 bool TVcdWriter::Open(const std::string& path, const TRecordingChannels& channels,
-                      int64_t startUnixMs) {
+                      int64_t startUnixMs, bool buffered) {
     file_.Close();
+    buffered_ = buffered;
+    pending_.clear();
     startUnixMs_ = startUnixMs;
     lastTime_ = -1;
     last_ = NothingKnown();
@@ -78,30 +80,64 @@ bool TVcdWriter::Open(const std::string& path, const TRecordingChannels& channel
 }
 
 std::string TVcdWriter::TimeMark(int64_t unixMs) {
+    std::string mark;
+    AppendTimeMark(mark, unixMs);
+    return mark;
+}
+
+void TVcdWriter::AppendTimeMark(std::string& out, int64_t unixMs) {
     const int64_t time = std::max(unixMs - startUnixMs_, lastTime_ < 0 ? int64_t{0} : lastTime_);
     if (time == lastTime_)
-        return {};
+        return;
     lastTime_ = time;
-    return "#" + std::to_string(time) + "\n";
+    char digits[24];
+    const auto [end, error] = std::to_chars(digits, digits + sizeof digits, time);
+    out += '#';
+    out.append(digits, end);
+    out += '\n';
 }
 
 bool TVcdWriter::Add(const TRecordingSample& sample) {
     if (!file_.IsOpen())
         return false;
-    std::string values;
+    // One buffer for every sample: an export writes thousands.
+    std::string& block = block_;
+    block.clear();
+    AppendTimeMark(block, sample.unixMs);
     for (int pin = 0; pin < kPinCount; ++pin)
-        if (sample.lanes[pin] != last_.lanes[pin])
-            ((values += LaneChar(sample.lanes[pin])) += PinId(pin)) += '\n';
+        if (sample.lanes[pin] != last_.lanes[pin]) {
+            block += LaneChar(sample.lanes[pin]);
+            block += PinId(pin);
+            block += '\n';
+        }
     for (int n = 0; n < 3; ++n)
-        if (!SameValue(Analog(sample, n), Analog(last_, n)))
-            values += 'r' + VcdRealText(Analog(sample, n)) + ' ' + kAnalogIds[n] + '\n';
+        if (!SameValue(Analog(sample, n), Analog(last_, n))) {
+            block += 'r';
+            block += VcdRealText(Analog(sample, n));
+            block += ' ';
+            block += kAnalogIds[n];
+            block += '\n';
+        }
     last_ = sample;
     // A sample that changed nothing still marks its time.
-    std::string block = TimeMark(sample.unixMs) + values;
     if (block.empty())
         return true;
     block.pop_back();
-    return file_.WriteLine(block);
+    return Write(block);
+}
+
+bool TVcdWriter::Write(const std::string& block) {
+    constexpr size_t kPiece = 256 * 1024;
+    if (!buffered_)
+        return file_.WriteLine(block);
+    if (!pending_.empty())
+        pending_ += '\n';
+    pending_ += block;
+    if (pending_.size() < kPiece)
+        return true;
+    const bool written = file_.WriteLine(pending_);
+    pending_.clear();
+    return written;
 }
 
 bool TVcdWriter::AddEvent(const TRecordingEvent& event) {
@@ -112,14 +148,15 @@ bool TVcdWriter::AddEvent(const TRecordingEvent& event) {
         if (c == ' ' || c == '\t' || c == '\n' || c == '\r')
             c = '_';
     const char id = event.kind == TRecordingEvent::TKind::Fault ? kFaultId : kChangeId;
-    return file_.WriteLine(TimeMark(event.unixMs) + "s" + text + " " + id);
+    return Write(TimeMark(event.unixMs) + "s" + text + " " + id);
 }
 
 bool TVcdWriter::Close(int64_t endUnixMs) {
     if (!file_.IsOpen())
         return true;
     const int64_t end = std::max(endUnixMs - startUnixMs_, lastTime_ + 1);
-    const bool written = file_.WriteLine("#" + std::to_string(end));
+    const bool written = Write("#" + std::to_string(end)) && (pending_.empty() || file_.WriteLine(pending_));
+    pending_.clear();
     file_.Close();
     return written;
 }

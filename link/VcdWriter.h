@@ -18,7 +18,10 @@
 class TVcdWriter {
 public:
     // Replaces the file with the header. False when it cannot be written (Error says why).
-    bool Open(const std::string& path, const TRecordingChannels& channels, int64_t startUnixMs);
+    // buffered (an export, not a recording that must survive a crash): written in large
+    // pieces, the last at Close.
+    bool Open(const std::string& path, const TRecordingChannels& channels, int64_t startUnixMs,
+              bool buffered = false);
     // In time order; one earlier than the last written takes the last's time.
     bool Add(const TRecordingSample& sample);
     bool AddEvent(const TRecordingEvent& event);
@@ -29,11 +32,17 @@ public:
 private:
     // "#t\n" when t is later than the last time written, and t.
     std::string TimeMark(int64_t unixMs);
+    // The block (whole lines, no last newline), now or, buffered, with the next ones.
+    bool Write(const std::string& block);
+    void AppendTimeMark(std::string& out, int64_t unixMs);
 
     TLineFile file_;
     int64_t startUnixMs_ = 0;
     int64_t lastTime_ = -1;
     TRecordingSample last_;
+    bool buffered_ = false;
+    std::string pending_;
+    std::string block_;
 };
 
 // A VCD real value's text: the shortest that reads back as the same float, with '.'
