@@ -101,8 +101,8 @@ int main() {
     bool met = Report("export ten minutes as .sr ÷ one plain write of its bytes", samples, sr, [&] {
         TSrWriter writer;
         TSrOptions options;
-        options.checkpointMs = INT64_MAX; // one archive, closed at the end
-        options.deflate = false;
+        options.checkpointMs = INT64_MAX;
+        options.exportOnce = true;
         bool ok = writer.Open(sr, channels, kStart, options);
         for (const TRecordingSample& sample : samples)
             ok = ok && writer.Add(sample);

@@ -135,14 +135,11 @@ bool TSrWriter::Open(const std::string& path, const TRecordingChannels& channels
     options_ = options;
     startUnixMs_ = startUnixMs;
     lastCheckpointMs_ = startUnixMs;
-    TArchive archive(path, true, options.deflate);
-    const std::string metadata = Metadata(channels, options.samplePeriodMs);
-    const std::string recording = RecordingMember(startUnixMs, options.samplePeriodMs);
-    if (!archive.Put("version", "2", 1) || !archive.Put("metadata", metadata.data(), metadata.size()) ||
-        !archive.Put("recording", recording.data(), recording.size()) || !archive.Close())
-        return Fail(archive.Error());
+    metadata_ = Metadata(channels, options.samplePeriodMs);
+    recording_ = RecordingMember(startUnixMs, options.samplePeriodMs);
+    created_ = false;
     open_ = true;
-    return true;
+    return options.exportOnce || Checkpoint();
 }
 
 void TSrWriter::PushSlot(uint16_t logic, const float (&analog)[3]) {
@@ -216,10 +213,12 @@ bool TSrWriter::StartOver(int64_t unixMs) {
 bool TSrWriter::Checkpoint() {
     if (!open_)
         return false;
-    TArchive archive(path_, false, options_.deflate);
+    TArchive archive(path_, !created_, !options_.exportOnce);
     const std::string number = std::to_string(chunk_);
-    bool put = true;
-    if (!logic_.empty()) {
+    bool put = created_ || (archive.Put("version", "2", 1) &&
+                            archive.Put("metadata", metadata_.data(), metadata_.size()) &&
+                            archive.Put("recording", recording_.data(), recording_.size()));
+    if (put && !logic_.empty()) {
         put = archive.Put("logic-1-" + number, logic_.data(), logic_.size());
         for (int n = 0; put && n < 3; ++n)
             put = archive.Put("analog-1-" + std::to_string(kFirstAnalog + n) + "-" + number,
@@ -229,6 +228,7 @@ bool TSrWriter::Checkpoint() {
         put = archive.Put("events-" + number, events_.data(), events_.size());
     if (!put || !archive.Close())
         return Fail(archive.Error());
+    created_ = true;
     checkpointedSlots_ = SlotCount();
     return true;
 }

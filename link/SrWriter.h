@@ -23,8 +23,9 @@ struct TSrOptions {
     int32_t maxHoldMs = 1000;
     int64_t checkpointMs = 10'000;
     size_t chunkSamples = size_t{1} << 18;
-    // Off for an export written once: stored, as fast as the disk takes it.
-    bool deflate = true;
+    // An export written at once rather than a recording: stored, not deflated, and the
+    // archive made at Close (or a full chunk) only.
+    bool exportOnce = false;
 };
 
 class TSrWriter {
@@ -59,6 +60,9 @@ private:
     bool Fail(const std::string& what);
 
     bool open_ = false;
+    bool created_ = false;
+    std::string metadata_;
+    std::string recording_;
     std::string path_;
     TSrOptions options_;
     int64_t startUnixMs_ = 0;

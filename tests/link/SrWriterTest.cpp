@@ -121,13 +121,17 @@ TEST(SrWriter, ASetupsPinNamesNameTheChannels) {
 }
 
 // Polls 53 to 148 ms apart, two 3 ms apart, and a gap longer than a sample is held.
+// A recording and an export (stored, made at Close) alike.
 TEST(SrWriter, EachSampleStandsInItsNearestSlotAndIsHeldUntilTheNextOrTheHoldEnds) {
+  for (const bool exportOnce : {false, true}) {
+    SCOPED_TRACE(exportOnce ? "export" : "recording");
     const TTestFolder folder("slots");
     const std::string path = folder.path + "/slots.sr";
     TSrWriter writer;
     TSrOptions options;
     options.samplePeriodMs = 10;
     options.maxHoldMs = 100;
+    options.exportOnce = exportOnce;
     ASSERT_TRUE(writer.Open(path, PinLetterChannels(), kStart, options));
     for (const TRecordingSample& sample : {
              Sample(kStart + 0, "1x000000", 3.3f),
@@ -147,6 +151,7 @@ TEST(SrWriter, EachSampleStandsInItsNearestSlotAndIsHeldUntilTheNextOrTheHoldEnd
                           {"xxxxxxxx", 5.0f, -0.125f, 0.0f, 1},       // 400
                       },
                 TAnalogJudge::Exact);
+}
 }
 
 // Chunks of 16 slots: the archive holds several of each member, read back in order; a
