@@ -12,10 +12,10 @@
 
 #include <chrono>
 #include <cstdint>
-#include <functional>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -83,17 +83,18 @@ bool Report(const char* name, const std::vector<TRecordingSample>& samples, cons
     const double exported = Median(exports);
     const double plain = Median(plains);
     (void)samples;
-    return PrintResult({name, Figure(exported, 2, "ms"),
-                        Figure(plain, 2, "ms") + " (" + std::to_string(FileBytes(path).size() / 1024) + " KiB)",
-                        exported / plain, TGoal::AtMost, 3});
+    return PrintResult(
+        {name, Figure(exported, 2, "ms"),
+         Figure(plain, 2, "ms") + " (" + std::to_string(FileBytes(path).size() / 1024) + " KiB)",
+         exported / plain, TGoal::AtMost, 3});
 }
 
 } // namespace
 
 int main() {
     const std::vector<TRecordingSample> samples = TenMinutes();
-    const std::filesystem::path folder =
-        std::filesystem::temp_directory_path() / ("zorva-bench-export-" + std::to_string(::getpid()));
+    const std::filesystem::path folder = std::filesystem::temp_directory_path() /
+                                         ("zorva-bench-export-" + std::to_string(::getpid()));
     std::filesystem::create_directories(folder);
     const std::string sr = (folder / "ten.sr").string();
     const std::string vcd = (folder / "ten.vcd").string();
@@ -108,13 +109,15 @@ int main() {
             ok = ok && writer.Add(sample);
         return writer.Close() && ok;
     });
-    met = Report("export ten minutes as VCD ÷ one plain write of its bytes", samples, vcd, [&] {
-              TVcdWriter writer;
-              bool ok = writer.Open(vcd, channels, kStart, true);
-              for (const TRecordingSample& sample : samples)
-                  ok = ok && writer.Add(sample);
-              return writer.Close(samples.back().unixMs + 100) && ok;
-          }) && met;
+    met = Report("export ten minutes as VCD ÷ one plain write of its bytes", samples, vcd,
+                 [&] {
+                     TVcdWriter writer;
+                     bool ok = writer.Open(vcd, channels, kStart, true);
+                     for (const TRecordingSample& sample : samples)
+                         ok = ok && writer.Add(sample);
+                     return writer.Close(samples.back().unixMs + 100) && ok;
+                 }) &&
+          met;
     std::filesystem::remove_all(folder);
     return ExitStatus(met);
 }

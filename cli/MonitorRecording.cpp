@@ -25,7 +25,8 @@ TSrOptions SrOptionsFor(const TCliOptions& options) {
 TMonitorRecording::TMonitorRecording(TBench& bench, const TCliOptions& options) : bench_(bench) {
     const TRecordingFormat format =
         options.format == TMonitorFormat::Sr ? TRecordingFormat::Sr : TRecordingFormat::Vcd;
-    if (!file_.Open(options.outputFile, format, PinLetterChannels(), NowMs(), SrOptionsFor(options))) {
+    if (!file_.Open(options.outputFile, format, PinLetterChannels(), NowMs(),
+                    SrOptionsFor(options))) {
         failure_ = file_.Error();
         return;
     }

@@ -9,7 +9,7 @@
 #include <string>
 
 class TMonitorRecording {
-public:
+  public:
     TMonitorRecording(TBench& bench, const TCliOptions& options);
     ~TMonitorRecording();
     TMonitorRecording(const TMonitorRecording&) = delete;
@@ -20,7 +20,7 @@ public:
     // The file closed whole, at the time of the end; false when that failed too.
     bool Close();
 
-private:
+  private:
     TBench& bench_;
     TRecordingFile file_;
     int subscription_ = -1;

@@ -14,7 +14,7 @@
 enum class TRecordingFormat { Sr, Vcd };
 
 class TRecordingFile {
-public:
+  public:
     bool Open(const std::string& path, TRecordingFormat format, const TRecordingChannels& channels,
               int64_t startUnixMs, const TSrOptions& srOptions = {});
     bool Add(const TRecordingSample& sample);
@@ -26,7 +26,7 @@ public:
     // "path: reason" of the failure that stopped it.
     const std::string& Error() const;
 
-private:
+  private:
     TRecordingFormat format_ = TRecordingFormat::Sr;
     TSrWriter sr_;
     TVcdWriter vcd_;

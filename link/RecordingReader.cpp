@@ -11,7 +11,8 @@
 namespace {
 
 bool EndsWith(const std::string& text, const std::string& end) {
-    return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
+    return text.size() >= end.size() &&
+           text.compare(text.size() - end.size(), end.size(), end) == 0;
 }
 
 std::vector<std::string> Fields(const std::string& line) {
@@ -45,7 +46,8 @@ std::optional<TRecordingKind> RecordingKindOfPath(const std::string& path) {
     return std::nullopt;
 }
 
-std::string ReadRecording(const std::string& path, TRecordingKind kind, const TRecordingSink& sink) {
+std::string ReadRecording(const std::string& path, TRecordingKind kind,
+                          const TRecordingSink& sink) {
     switch (kind) {
     case TRecordingKind::Csv:
         return ReadCsvRecording(path, sink);
@@ -63,12 +65,13 @@ std::string ReadCsvRecording(const std::string& path, const TRecordingSink& sink
         return path + ": cannot be opened";
     std::string line;
     if (!std::getline(in, line) || line != ReadingCsvHeader())
-        return path + ": not a record of readings (its first line is not " + ReadingCsvHeader() + ")";
+        return path + ": not a record of readings (its first line is not " + ReadingCsvHeader() +
+               ")";
     constexpr size_t kColumns = 2 + kPinCount + 5;
     for (int number = 2; std::getline(in, line); ++number) {
         const std::vector<std::string> fields = Fields(line);
-        const std::optional<int64_t> time = fields.size() == kColumns ? UnixMsOfIsoTimestamp(fields[0])
-                                                                      : std::nullopt;
+        const std::optional<int64_t> time =
+            fields.size() == kColumns ? UnixMsOfIsoTimestamp(fields[0]) : std::nullopt;
         if (!time)
             return path + ": line " + std::to_string(number) + " is not a reading";
         const std::string& fault = fields.back();

@@ -69,7 +69,7 @@ std::optional<TRecordingSample> SampleOfReading(int64_t unixMs, const TReading& 
     sample.unixMs = unixMs;
     const uint8_t read = ReadPinsMask(state);
     for (int pin = 0; pin < kPinCount; ++pin)
-        sample.lanes[pin] = !((read >> pin) & 1)     ? TLane::NotRead
+        sample.lanes[pin] = !((read >> pin) & 1)          ? TLane::NotRead
                             : reading.status.PinHigh(pin) ? TLane::High
                                                           : TLane::Low;
     const bool vppOn = state.settings.vppOn;
@@ -103,7 +103,8 @@ std::optional<int64_t> UnixMsOfIsoTimestamp(const std::string& text) {
         return std::nullopt;
     if (month < 1 || month > 12 || day < 1 || day > 31 || hour > 23 || minute > 59 || second > 60)
         return std::nullopt;
-    const int64_t offsetMs = (offsetHours * 60 + offsetMinutes) * 60'000 * (text[23] == '-' ? -1 : 1);
+    const int64_t offsetMs =
+        (offsetHours * 60 + offsetMinutes) * 60'000 * (text[23] == '-' ? -1 : 1);
     const int64_t localMs =
         ((DaysOfCivil(year, month, day) * 24 + hour) * 60 + minute) * 60'000 + second * 1000 + ms;
     return localMs - offsetMs;

@@ -58,8 +58,8 @@ TRecordingSample SampleOfSlot(int64_t unixMs, uint16_t unit, const float (&analo
     sample.unixMs = unixMs;
     for (int pin = 0; pin < kPinCount; ++pin)
         sample.lanes[pin] = (unit >> (kPinCount + pin)) & 1 ? TLane::NotRead
-                            : (unit >> pin) & 1            ? TLane::High
-                                                           : TLane::Low;
+                            : (unit >> pin) & 1             ? TLane::High
+                                                            : TLane::Low;
     sample.vddVolts = analog[0];
     sample.vppVolts = analog[1];
     sample.cvppMilliamps = analog[2];
@@ -81,9 +81,10 @@ void Events(const std::string& text, const TRecordingSink& sink) {
         if (tab == std::string::npos || tab2 == std::string::npos || !sink.event)
             continue;
         const std::string kind = line.substr(tab + 1, tab2 - tab - 1);
-        sink.event({std::atoll(line.c_str()),
-                    kind == "fault" ? TRecordingEvent::TKind::Fault : TRecordingEvent::TKind::Change,
-                    line.substr(tab2 + 1)});
+        sink.event(
+            {std::atoll(line.c_str()),
+             kind == "fault" ? TRecordingEvent::TKind::Fault : TRecordingEvent::TKind::Change,
+             line.substr(tab2 + 1)});
     }
 }
 
@@ -127,8 +128,9 @@ std::string ReadSrRecording(const std::string& path, const TRecordingSink& sink)
         }
         const size_t slots = logic->size() / 2;
         for (size_t at = 0; at < slots; ++at, ++slot) {
-            const uint16_t unit = static_cast<uint16_t>(static_cast<uint8_t>((*logic)[2 * at]) |
-                                                        static_cast<uint8_t>((*logic)[2 * at + 1]) << 8);
+            const uint16_t unit =
+                static_cast<uint16_t>(static_cast<uint8_t>((*logic)[2 * at]) |
+                                      static_cast<uint8_t>((*logic)[2 * at + 1]) << 8);
             float values[3];
             for (int n = 0; n < 3; ++n)
                 std::memcpy(&values[n], analog[n]->data() + 4 * at, 4);
@@ -138,8 +140,8 @@ std::string ReadSrRecording(const std::string& path, const TRecordingSink& sink)
             lastUnit = unit;
             std::memcpy(lastAnalog, values, sizeof values);
             // A slot of the writer's gaps: no lane read and no value known.
-            const bool gap = unit == kNothingRead && std::isnan(values[0]) && std::isnan(values[1]) &&
-                             std::isnan(values[2]);
+            const bool gap = unit == kNothingRead && std::isnan(values[0]) &&
+                             std::isnan(values[1]) && std::isnan(values[2]);
             if (!gap && sink.sample)
                 sink.sample(SampleOfSlot(startMs + slot * periodMs, unit, values));
         }

@@ -40,8 +40,8 @@ std::string Metadata(const TRecordingChannels& channels, int32_t periodMs) {
     for (int pin = 0; pin < kPinCount; ++pin)
         text += "probe" + std::to_string(pin + 1) + "=" + channels.pins[pin] + "\n";
     for (int pin = 0; pin < kPinCount; ++pin)
-        text += "probe" + std::to_string(kPinCount + pin + 1) + "=" + channels.pins[pin] +
-                "_notread\n";
+        text +=
+            "probe" + std::to_string(kPinCount + pin + 1) + "=" + channels.pins[pin] + "_notread\n";
     const char* analog[3] = {kVddChannel, kVppChannel, kCvppChannel};
     for (int n = 0; n < 3; ++n)
         text += "analog" + std::to_string(kFirstAnalog + n) + "=" + analog[n] + "\n";
@@ -56,7 +56,7 @@ std::string RecordingMember(int64_t startUnixMs, int32_t periodMs) {
 
 // One archive open for one checkpoint: members added from buffers that outlive it.
 class TArchive {
-public:
+  public:
     TArchive(const std::string& path, bool replace, bool deflate) : deflate_(deflate) {
         int error = 0;
         zip_ = zip_open(path.c_str(), replace ? ZIP_CREATE | ZIP_TRUNCATE : 0, &error);
@@ -97,7 +97,7 @@ public:
     }
     const std::string& Error() const { return error_; }
 
-private:
+  private:
     bool Fail() {
         if (error_.empty())
             error_ = zip_strerror(zip_);

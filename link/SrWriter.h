@@ -29,7 +29,7 @@ struct TSrOptions {
 };
 
 class TSrWriter {
-public:
+  public:
     TSrWriter() = default;
     ~TSrWriter();
     TSrWriter(const TSrWriter&) = delete;
@@ -53,7 +53,7 @@ public:
     // Slots the file on disk holds: those of the last checkpoint.
     int64_t CheckpointedSlots() const { return checkpointedSlots_; }
 
-private:
+  private:
     void PushSlot(uint16_t logic, const float (&analog)[3]);
     bool StartOver(int64_t unixMs);
     bool CheckpointIfDue(int64_t unixMs);

@@ -114,7 +114,9 @@ std::string ReadVcdRecording(const std::string& path, const TRecordingSink& sink
         const int id = index(line.substr(1));
         if (id < 0 || id >= kPinCount)
             return notOurs;
-        state.lanes[id] = line[0] == '1' ? TLane::High : line[0] == '0' ? TLane::Low : TLane::NotRead;
+        state.lanes[id] = line[0] == '1'   ? TLane::High
+                          : line[0] == '0' ? TLane::Low
+                                           : TLane::NotRead;
         blockHasValue = true;
     }
     endBlock(true);

@@ -59,7 +59,8 @@ bool TVcdWriter::Open(const std::string& path, const TRecordingChannels& channel
     last_ = NothingKnown();
     const std::chrono::system_clock::time_point start{std::chrono::milliseconds(startUnixMs)};
     std::string header = "$date " + LocalIsoTimestamp(start) + " $end\n";
-    header += "$version ZORVA tester recording $end\n$timescale 1 ms $end\n$scope module zorva $end\n";
+    header +=
+        "$version ZORVA tester recording $end\n$timescale 1 ms $end\n$scope module zorva $end\n";
     for (int pin = 0; pin < kPinCount; ++pin)
         header += std::string("$var wire 1 ") + PinId(pin) + " " + channels.pins[pin] + " $end\n";
     const char* analog[3] = {kVddChannel, kVppChannel, kCvppChannel};
@@ -155,7 +156,8 @@ bool TVcdWriter::Close(int64_t endUnixMs) {
     if (!file_.IsOpen())
         return true;
     const int64_t end = std::max(endUnixMs - startUnixMs_, lastTime_ + 1);
-    const bool written = Write("#" + std::to_string(end)) && (pending_.empty() || file_.WriteLine(pending_));
+    const bool written =
+        Write("#" + std::to_string(end)) && (pending_.empty() || file_.WriteLine(pending_));
     pending_.clear();
     file_.Close();
     return written;

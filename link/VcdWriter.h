@@ -16,7 +16,7 @@
 #include <string>
 
 class TVcdWriter {
-public:
+  public:
     // Replaces the file with the header. False when it cannot be written (Error says why).
     // buffered (an export, not a recording that must survive a crash): written in large
     // pieces, the last at Close.
@@ -29,7 +29,7 @@ public:
     bool IsOpen() const { return file_.IsOpen(); }
     const std::string& Error() const { return file_.Error(); }
 
-private:
+  private:
     // "#t\n" when t is later than the last time written, and t.
     std::string TimeMark(int64_t unixMs);
     // The block (whole lines, no last newline), now or, buffered, with the next ones.

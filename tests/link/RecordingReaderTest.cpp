@@ -1,8 +1,8 @@
 // Reading back what the writers wrote: a VCD gives every sample and event as written; a
 // session file every change of the slots at its slot's time; a CSV record its readings
 // and its fault rows.
-#include "link/ReadingRecord.h"
 #include "link/RecordingReader.h"
+#include "link/ReadingRecord.h"
 #include "link/SrWriter.h"
 #include "link/VcdWriter.h"
 
@@ -106,16 +106,18 @@ TEST(RecordingReader, ASessionFileGivesBackEachChangeAtItsSlot) {
 TEST(RecordingReader, ACsvRecordGivesBackItsReadingsAndFaults) {
     const TTestFolder folder("read-csv");
     const std::string path = folder.path + "/r.csv";
-    std::ofstream(path) << ReadingCsvHeader() << "\n"
-                        << "2026-12-12T10:40:00.000+01:00,A6041234,1,0,0,0,0,0,0,1,0,3.300,12.000,2.00,\n"
-                        << "2026-12-12T10:40:00.053+01:00,A6041234,,,,,,,,,,,,,VPP overcurrent\n"
-                        << "2026-12-12T09:40:00.148Z,A6041234,0,1,0,0,0,0,0,0,1,5.000,,,\n";
+    std::ofstream(path)
+        << ReadingCsvHeader() << "\n"
+        << "2026-12-12T10:40:00.000+01:00,A6041234,1,0,0,0,0,0,0,1,0,3.300,12.000,2.00,\n"
+        << "2026-12-12T10:40:00.053+01:00,A6041234,,,,,,,,,,,,,VPP overcurrent\n"
+        << "2026-12-12T09:40:00.148Z,A6041234,0,1,0,0,0,0,0,0,1,5.000,,,\n";
     TRead read = Read(path);
     EXPECT_EQ(read.error, path + ": line 4 is not a reading");
-    std::ofstream(path) << ReadingCsvHeader() << "\n"
-                        << "2026-12-12T10:40:00.000+01:00,A6041234,1,0,0,0,0,0,0,1,0,3.300,12.000,2.00,\n"
-                        << "2026-12-12T10:40:00.053+01:00,A6041234,,,,,,,,,,,,,VPP overcurrent\n"
-                        << "2026-12-12T09:40:00.148+00:00,A6041234,0,1,0,0,0,0,0,0,1,5.000,,,\n";
+    std::ofstream(path)
+        << ReadingCsvHeader() << "\n"
+        << "2026-12-12T10:40:00.000+01:00,A6041234,1,0,0,0,0,0,0,1,0,3.300,12.000,2.00,\n"
+        << "2026-12-12T10:40:00.053+01:00,A6041234,,,,,,,,,,,,,VPP overcurrent\n"
+        << "2026-12-12T09:40:00.148+00:00,A6041234,0,1,0,0,0,0,0,0,1,5.000,,,\n";
     read = Read(path);
     EXPECT_EQ(read.error, "");
     const int64_t at = *UnixMsOfIsoTimestamp("2026-12-12T10:40:00.000+01:00");
@@ -132,9 +134,11 @@ TEST(RecordingReader, AFileOfAnotherKindIsRefused) {
               folder.path + "/x.csv: not a record of readings (its first line is not " +
                   ReadingCsvHeader() + ")");
     std::ofstream(folder.path + "/x.vcd") << "$timescale 1 ns $end\n$enddefinitions $end\n#0\n";
-    EXPECT_EQ(Read(folder.path + "/x.vcd").error, folder.path + "/x.vcd: not a recording this program wrote");
+    EXPECT_EQ(Read(folder.path + "/x.vcd").error,
+              folder.path + "/x.vcd: not a recording this program wrote");
     std::ofstream(folder.path + "/x.sr") << "PK not really";
-    EXPECT_NE(Read(folder.path + "/x.sr").error.find("not a readable session file"), std::string::npos);
+    EXPECT_NE(Read(folder.path + "/x.sr").error.find("not a readable session file"),
+              std::string::npos);
     EXPECT_FALSE(RecordingKindOfPath("x.txt"));
 }
 

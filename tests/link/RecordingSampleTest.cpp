@@ -26,8 +26,9 @@ TEST(RecordingSample, DrivenPinsAndTheWavesAreNotRead) {
     state.settings.pins[3].drive = kDriveLow;  // L
     const auto sample = SampleOfReading(7, CleanReading(), state);
     ASSERT_TRUE(sample);
-    const std::array<TLane, kPinCount> lanes{TLane::High,    TLane::NotRead, TLane::High, TLane::NotRead,
-                                             TLane::Low,     TLane::Low,     TLane::Low,  TLane::High};
+    const std::array<TLane, kPinCount> lanes{TLane::High,    TLane::NotRead, TLane::High,
+                                             TLane::NotRead, TLane::Low,     TLane::Low,
+                                             TLane::Low,     TLane::High};
     EXPECT_EQ(sample->lanes, lanes);
     EXPECT_EQ(sample->unixMs, 7);
     state.waves = true;
@@ -63,10 +64,11 @@ TEST(RecordingSample, AFaultReportIsAnEventNamingEachFault) {
 }
 
 TEST(RecordingSample, TimestampsReadBackToTheirMillisecond) {
-    for (const int64_t ms : {int64_t{0}, int64_t{1'797'000'000'123}, int64_t{951'782'400'999},
-                             int64_t{-86'400'001}})
+    for (const int64_t ms :
+         {int64_t{0}, int64_t{1'797'000'000'123}, int64_t{951'782'400'999}, int64_t{-86'400'001}})
         for (const int32_t offset : {0, 3600, -5 * 3600 - 1800, 14 * 3600})
-            EXPECT_EQ(UnixMsOfIsoTimestamp(IsoTimestamp(ms, offset)), ms) << IsoTimestamp(ms, offset);
+            EXPECT_EQ(UnixMsOfIsoTimestamp(IsoTimestamp(ms, offset)), ms)
+                << IsoTimestamp(ms, offset);
     for (const char* bad : {"", "2026-12-15 10:50:39.123+01:00", "2026-13-15T10:50:39.123+01:00",
                             "2026-12-15T10:50:39.12+01:00x", "2026-12-15T10:50:39.123Z"})
         EXPECT_FALSE(UnixMsOfIsoTimestamp(bad)) << bad;

@@ -12,8 +12,8 @@
 
 namespace {
 
-const char* const kLogicChannels =
-    "D,C,I,L,P,R,S,T,D_notread,C_notread,I_notread,L_notread,P_notread,R_notread,S_notread,T_notread";
+const char* const kLogicChannels = "D,C,I,L,P,R,S,T,D_notread,C_notread,I_notread,L_notread,P_"
+                                   "notread,R_notread,S_notread,T_notread";
 constexpr int64_t kStart = 1'797'000'000'000; // 2026-12-12
 
 // The logic unit of the lanes: bit n pin n high, bit 8 + n pin n not read.
@@ -104,8 +104,8 @@ TEST(SrWriter, ASetupsPinNamesNameTheChannels) {
     const TTestFolder folder("names");
     const std::string path = folder.path + "/names.sr";
     TSrWriter writer;
-    ASSERT_TRUE(writer.Open(path, NamedChannels({"MCLR", "", "PGD data", "a,b=c", "", "", "", "VPP/MCLR"}),
-                            kStart));
+    ASSERT_TRUE(writer.Open(
+        path, NamedChannels({"MCLR", "", "PGD data", "a,b=c", "", "", "", "VPP/MCLR"}), kStart));
     ASSERT_TRUE(writer.Add(Sample(kStart, "00000000", 3.3f)));
     ASSERT_TRUE(writer.Close());
     const TSigrokShow show = SigrokShow(path);
@@ -114,8 +114,9 @@ TEST(SrWriter, ASetupsPinNamesNameTheChannels) {
     for (const auto& [name, type] : show.channels)
         names.push_back(name);
     ASSERT_EQ(names.size(), 19u);
-    EXPECT_EQ(std::vector<std::string>(names.begin(), names.begin() + 8),
-              (std::vector<std::string>{"MCLR", "C", "PGD_data", "a_b_c", "P", "R", "S", "VPP/MCLR"}));
+    EXPECT_EQ(
+        std::vector<std::string>(names.begin(), names.begin() + 8),
+        (std::vector<std::string>{"MCLR", "C", "PGD_data", "a_b_c", "P", "R", "S", "VPP/MCLR"}));
     EXPECT_EQ(names[8], "MCLR_notread");
     EXPECT_EQ(names[10], "PGD_data_notread");
 }
@@ -123,35 +124,36 @@ TEST(SrWriter, ASetupsPinNamesNameTheChannels) {
 // Polls 53 to 148 ms apart, two 3 ms apart, and a gap longer than a sample is held.
 // A recording and an export (stored, made at Close) alike.
 TEST(SrWriter, EachSampleStandsInItsNearestSlotAndIsHeldUntilTheNextOrTheHoldEnds) {
-  for (const bool exportOnce : {false, true}) {
-    SCOPED_TRACE(exportOnce ? "export" : "recording");
-    const TTestFolder folder("slots");
-    const std::string path = folder.path + "/slots.sr";
-    TSrWriter writer;
-    TSrOptions options;
-    options.samplePeriodMs = 10;
-    options.maxHoldMs = 100;
-    options.exportOnce = exportOnce;
-    ASSERT_TRUE(writer.Open(path, PinLetterChannels(), kStart, options));
-    for (const TRecordingSample& sample : {
-             Sample(kStart + 0, "1x000000", 3.3f),
-             Sample(kStart + 53, "0x000001", 3.301f, 12.0f, 2.0f),
-             Sample(kStart + 148, "11000000", 3.302f, 12.0f, 2.25f),
-             Sample(kStart + 151, "01000000", 3.303f, 12.0f, 2.5f),
-             Sample(kStart + 400, "xxxxxxxx", 5.0f, -0.125f, 0.0f),
-         })
-        ASSERT_TRUE(writer.Add(sample)) << writer.Error();
-    ASSERT_TRUE(writer.Close()) << writer.Error();
-    ExpectSlots(path, {
-                          {"1x000000", 3.3f, kNoValue, kNoValue, 5},  // 0..40 ms
-                          {"0x000001", 3.301f, 12.0f, 2.0f, 10},      // 50 (53)..140 ms
-                          {"11000000", 3.302f, 12.0f, 2.25f, 1},      // 150 (148)
-                          {"01000000", 3.303f, 12.0f, 2.5f, 11},      // 160 (151, taken), held 100 ms
-                          {"xxxxxxxx", kNoValue, kNoValue, kNoValue, 13}, // 270..390: nothing read
-                          {"xxxxxxxx", 5.0f, -0.125f, 0.0f, 1},       // 400
-                      },
-                TAnalogJudge::Exact);
-}
+    for (const bool exportOnce : {false, true}) {
+        SCOPED_TRACE(exportOnce ? "export" : "recording");
+        const TTestFolder folder("slots");
+        const std::string path = folder.path + "/slots.sr";
+        TSrWriter writer;
+        TSrOptions options;
+        options.samplePeriodMs = 10;
+        options.maxHoldMs = 100;
+        options.exportOnce = exportOnce;
+        ASSERT_TRUE(writer.Open(path, PinLetterChannels(), kStart, options));
+        for (const TRecordingSample& sample : {
+                 Sample(kStart + 0, "1x000000", 3.3f),
+                 Sample(kStart + 53, "0x000001", 3.301f, 12.0f, 2.0f),
+                 Sample(kStart + 148, "11000000", 3.302f, 12.0f, 2.25f),
+                 Sample(kStart + 151, "01000000", 3.303f, 12.0f, 2.5f),
+                 Sample(kStart + 400, "xxxxxxxx", 5.0f, -0.125f, 0.0f),
+             })
+            ASSERT_TRUE(writer.Add(sample)) << writer.Error();
+        ASSERT_TRUE(writer.Close()) << writer.Error();
+        ExpectSlots(path,
+                    {
+                        {"1x000000", 3.3f, kNoValue, kNoValue, 5}, // 0..40 ms
+                        {"0x000001", 3.301f, 12.0f, 2.0f, 10},     // 50 (53)..140 ms
+                        {"11000000", 3.302f, 12.0f, 2.25f, 1},     // 150 (148)
+                        {"01000000", 3.303f, 12.0f, 2.5f, 11},     // 160 (151, taken), held 100 ms
+                        {"xxxxxxxx", kNoValue, kNoValue, kNoValue, 13}, // 270..390: nothing read
+                        {"xxxxxxxx", 5.0f, -0.125f, 0.0f, 1},           // 400
+                    },
+                    TAnalogJudge::Exact);
+    }
 }
 
 // Chunks of 16 slots: the archive holds several of each member, read back in order; a
@@ -169,7 +171,8 @@ TEST(SrWriter, ChunksFollowInOrderAndEveryCheckpointLeavesAWholeArchive) {
     for (int n = 0; n < 30; ++n) {
         const char* lanes = n % 3 == 0 ? "10101010" : n % 3 == 1 ? "01x10101" : "xxxx0000";
         const float step = static_cast<float>(n);
-        ASSERT_TRUE(writer.Add(Sample(kStart + 50 * n, lanes, 3.0f + 0.01f * step, 12.0f, step * 0.5f)));
+        ASSERT_TRUE(
+            writer.Add(Sample(kStart + 50 * n, lanes, 3.0f + 0.01f * step, 12.0f, step * 0.5f)));
         runs.push_back({lanes, 3.0f + 0.01f * step, 12.0f, step * 0.5f, 5});
     }
     runs.back().slots = 1;
@@ -186,7 +189,8 @@ TEST(SrWriter, ChunksFollowInOrderAndEveryCheckpointLeavesAWholeArchive) {
 TEST(SrWriter, AFileThatCannotBeWrittenSaysWhy) {
     TSrWriter writer;
     EXPECT_FALSE(writer.Open("/nonexistent-folder/x.sr", PinLetterChannels(), kStart));
-    EXPECT_NE(writer.Error().find("/nonexistent-folder/x.sr: "), std::string::npos) << writer.Error();
+    EXPECT_NE(writer.Error().find("/nonexistent-folder/x.sr: "), std::string::npos)
+        << writer.Error();
     EXPECT_FALSE(writer.Add(Sample(kStart, "00000000", 3.3f)));
 }
 

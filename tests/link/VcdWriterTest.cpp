@@ -9,8 +9,8 @@
 
 #include <gtest/gtest.h>
 
-#include <clocale>
 #include <chrono>
+#include <clocale>
 #include <fstream>
 #include <memory>
 #include <sstream>
@@ -38,24 +38,28 @@ TEST(VcdWriter, TheHeaderNamesTheWiresRealsAndEventStrings) {
     ASSERT_TRUE(writer.Open(path, NamedChannels({"MCLR", "", "", "", "", "", "", ""}), kStart));
     ASSERT_TRUE(writer.Close(kStart));
     const std::string text = FileText(path);
-    const std::string date = "$date " + LocalIsoTimestamp(std::chrono::system_clock::time_point(
-                                            std::chrono::milliseconds(kStart))) + " $end\n";
-    EXPECT_EQ(text, date +
-                        "$version ZORVA tester recording $end\n"
-                        "$timescale 1 ms $end\n"
-                        "$scope module zorva $end\n"
-                        "$var wire 1 ! MCLR $end\n$var wire 1 \" C $end\n$var wire 1 # I $end\n"
-                        "$var wire 1 $ L $end\n$var wire 1 % P $end\n$var wire 1 & R $end\n"
-                        "$var wire 1 ' S $end\n$var wire 1 ( T $end\n"
-                        "$var real 64 ) VDD_V $end\n$var real 64 * VPP_V $end\n"
-                        "$var real 64 + CVPP_mA $end\n"
-                        "$var string 1 , fault $end\n$var string 1 - change $end\n"
-                        "$upscope $end\n$enddefinitions $end\n"
-                        "#0\n$dumpvars\nx!\nx\"\nx#\nx$\nx%\nx&\nx'\nx(\nrnan )\nrnan *\nrnan +\n$end\n"
-                        "#1\n");
+    const std::string date = "$date " +
+                             LocalIsoTimestamp(std::chrono::system_clock::time_point(
+                                 std::chrono::milliseconds(kStart))) +
+                             " $end\n";
+    EXPECT_EQ(text,
+              date +
+                  "$version ZORVA tester recording $end\n"
+                  "$timescale 1 ms $end\n"
+                  "$scope module zorva $end\n"
+                  "$var wire 1 ! MCLR $end\n$var wire 1 \" C $end\n$var wire 1 # I $end\n"
+                  "$var wire 1 $ L $end\n$var wire 1 % P $end\n$var wire 1 & R $end\n"
+                  "$var wire 1 ' S $end\n$var wire 1 ( T $end\n"
+                  "$var real 64 ) VDD_V $end\n$var real 64 * VPP_V $end\n"
+                  "$var real 64 + CVPP_mA $end\n"
+                  "$var string 1 , fault $end\n$var string 1 - change $end\n"
+                  "$upscope $end\n$enddefinitions $end\n"
+                  "#0\n$dumpvars\nx!\nx\"\nx#\nx$\nx%\nx&\nx'\nx(\nrnan )\nrnan *\nrnan +\n$end\n"
+                  "#1\n");
 }
 
-// Nothing known at the start; then only what changed, at each sample's own millisecond, '.' in a decimal-comma locale.
+// Nothing known at the start; then only what changed, at each sample's own millisecond, '.' in a
+// decimal-comma locale.
 TEST(VcdWriter, EachSampleWritesWhatChangedAtItsRealTime) {
     const TTestFolder folder("vcd-body");
     const std::string path = folder.path + "/b.vcd";
@@ -107,7 +111,10 @@ std::vector<TRecordingSample> PollSamples() {
     const int gaps[] = {53, 148, 97, 101, 60, 120, 53, 148};
     int64_t time = kStart;
     for (int n = 0; n < 24; ++n) {
-        const char* lanes = n % 4 == 0 ? "10101010" : n % 4 == 1 ? "0x0x0101" : n % 4 == 2 ? "11110000" : "xxxxxxxx";
+        const char* lanes = n % 4 == 0   ? "10101010"
+                            : n % 4 == 1 ? "0x0x0101"
+                            : n % 4 == 2 ? "11110000"
+                                         : "xxxxxxxx";
         samples.push_back(Sample(time, lanes, 3.3f + 0.001f * static_cast<float>(n)));
         time += gaps[n % 8];
     }
@@ -146,7 +153,8 @@ TEST(VcdWriter, AFileCutOffOpensUpToItsLastSample) {
     for (const TRecordingSample& sample : samples)
         ASSERT_TRUE(writer->Add(sample));
     const int64_t last = samples.back().unixMs - kStart;
-    EXPECT_EQ(SigrokLogicRows(path, "D,C,I,L,P,R,S,T", "vcd"), RowsAtEachMillisecond(samples, last));
+    EXPECT_EQ(SigrokLogicRows(path, "D,C,I,L,P,R,S,T", "vcd"),
+              RowsAtEachMillisecond(samples, last));
     // The file ends with the last sample, whole: its time, its lanes, its VDD.
     const std::string text = FileText(path);
     const std::string tail = text.substr(text.rfind("\n#") + 1);

@@ -64,8 +64,7 @@ TSigrokShow SigrokShow(const std::string& path, const std::string& inputFormat) 
 
 std::vector<std::string> SigrokLogicRows(const std::string& path, const std::string& channels,
                                          const std::string& inputFormat) {
-    const auto [output, ok] =
-        Run(Input(path, inputFormat) + " -C " + Quoted(channels) + " -O csv");
+    const auto [output, ok] = Run(Input(path, inputFormat) + " -C " + Quoted(channels) + " -O csv");
     std::vector<std::string> rows;
     if (!ok)
         return rows;
@@ -96,7 +95,8 @@ std::vector<uint8_t> SigrokLogicBytes(const std::string& path, size_t bytes) {
     const auto [output, ok] = Run(Input(path, {}) + " -O binary");
     if (!ok || output.size() < bytes)
         return {};
-    return std::vector<uint8_t>(output.begin(), output.begin() + static_cast<std::ptrdiff_t>(bytes));
+    return std::vector<uint8_t>(output.begin(),
+                                output.begin() + static_cast<std::ptrdiff_t>(bytes));
 }
 
 std::vector<double> SigrokAnalogTwoDecimals(const std::string& path, const std::string& channel) {

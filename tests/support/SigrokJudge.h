@@ -7,11 +7,11 @@
 #include <vector>
 
 struct TSigrokShow {
-    bool ran = false;         // sigrok-cli ended with status 0
-    int64_t samplerate = 0;   // "Samplerate: N"
+    bool ran = false;                                          // sigrok-cli ended with status 0
+    int64_t samplerate = 0;                                    // "Samplerate: N"
     std::vector<std::pair<std::string, std::string>> channels; // name, "logic" or "analog"
-    int64_t logicSamples = -1; // "Logic sample count: N"
-    std::string output;        // all of it, for a failure's message
+    int64_t logicSamples = -1;                                 // "Logic sample count: N"
+    std::string output;                                        // all of it, for a failure's message
 };
 
 // inputFormat empty: sigrok-cli decides (a session file); "vcd" for a VCD.
