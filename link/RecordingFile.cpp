@@ -2,10 +2,10 @@
 
 bool TRecordingFile::Open(const std::string& path, TRecordingFormat format,
                           const TRecordingChannels& channels, int64_t startUnixMs,
-                          const TSrOptions& srOptions) {
+                          const TSrOptions& srOptions, bool buffered) {
     format_ = format;
     return format == TRecordingFormat::Sr ? sr_.Open(path, channels, startUnixMs, srOptions)
-                                          : vcd_.Open(path, channels, startUnixMs);
+                                          : vcd_.Open(path, channels, startUnixMs, buffered);
 }
 
 bool TRecordingFile::Add(const TRecordingSample& sample) {

@@ -15,8 +15,9 @@ enum class TRecordingFormat { Sr, Vcd };
 
 class TRecordingFile {
   public:
+    // buffered: a VCD export, written in large pieces (see TVcdWriter).
     bool Open(const std::string& path, TRecordingFormat format, const TRecordingChannels& channels,
-              int64_t startUnixMs, const TSrOptions& srOptions = {});
+              int64_t startUnixMs, const TSrOptions& srOptions = {}, bool buffered = false);
     bool Add(const TRecordingSample& sample);
     bool AddEvent(const TRecordingEvent& event);
     // The bench's event, as far as a recording keeps it; true when nothing failed.
