@@ -5,7 +5,7 @@
 #include "bridge/BridgeLibrary.h"
 #include "resources/FpgaImage.h"
 #include "sim/ZorvaSim.h"
-#include "ui/MessageBox.h"
+#include "ui/dialogs/MessageBox.h"
 
 #include <QCoreApplication>
 #include <QTimer>

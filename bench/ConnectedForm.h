@@ -2,7 +2,7 @@
 // The tester window in this process, created as the program creates it and brought up
 // against the programmer simulator linked into the benchmark. Every figure assumes a
 // bring-up that worked, so any message box ends the benchmark.
-#include "ui/TForm1.h"
+#include "ui/window/TForm1.h"
 
 #include <memory>
 

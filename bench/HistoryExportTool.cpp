@@ -5,8 +5,8 @@
 #include "HistoryFeed.h"
 
 #include "link/RecordingSample.h"
-#include "ui/HistoryExport.h"
-#include "ui/HistoryWindow.h"
+#include "ui/records/HistoryExport.h"
+#include "ui/history/HistoryWindow.h"
 
 #include <QApplication>
 #include <QDateTime>

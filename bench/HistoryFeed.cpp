@@ -1,7 +1,7 @@
 #include "HistoryFeed.h"
 
-#include "ui/History.h"
-#include "ui/HistoryWindow.h"
+#include "ui/history/History.h"
+#include "ui/history/HistoryWindow.h"
 
 #include <cmath>
 #include <limits>

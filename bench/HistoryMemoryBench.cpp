@@ -7,8 +7,8 @@
 #include "BenchReport.h"
 #include "ConnectedForm.h"
 
-#include "ui/EventLog.h"
-#include "ui/HistoryWindow.h"
+#include "ui/eventlog/EventLog.h"
+#include "ui/history/HistoryWindow.h"
 
 #include <QApplication>
 #include <QTimer>

@@ -5,10 +5,10 @@
 #include "HistoryFeed.h"
 
 #include "resources/FpgaImage.h"
-#include "ui/HistoryWindow.h"
-#include "ui/QuitSignals.h"
-#include "ui/ShownReport.h"
-#include "ui/TForm1.h"
+#include "ui/history/HistoryWindow.h"
+#include "ui/app/QuitSignals.h"
+#include "ui/app/ShownReport.h"
+#include "ui/window/TForm1.h"
 
 #include <QApplication>
 #include <QDateTime>

@@ -2,7 +2,7 @@
 // shows a window of the tester's size, reporting its first show the same way.
 // With --label the window also shows one line of text, which costs the program the
 // font system's start-up, as any window with text pays it.
-#include "ui/ShownReport.h"
+#include "ui/app/ShownReport.h"
 
 #include <QApplication>
 #include <QLabel>

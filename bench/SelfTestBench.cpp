@@ -4,7 +4,7 @@
 #include "BenchReport.h"
 #include "ChildProcess.h"
 
-#include "link/SelfTest.h"
+#include "link/SelfTester.h"
 #include "resources/FpgaImage.h"
 
 #include <cstdio>

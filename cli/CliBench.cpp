@@ -67,12 +67,13 @@ int TCliBench::Open(const TCliOptions& options) {
                                            DescribeFpgaImage(*choice.image), Why(""));
     if (status == TOpenStatus::Opened && bench_.IsOpen() && !QuitSignalCame())
         return kExitOk;
+    // Opened but closed again at once: its link failed, and the programmer is as good as
+    // not found.
+    const std::string failureText =
+        OpenFailureText(status == TOpenStatus::Opened ? TOpenStatus::NotFound : status);
     // A programmer brought up as a quit came gets the shutdown; one that did not come up,
     // nothing.
-    const std::string why =
-        QuitSignalCame()
-            ? std::string(QuitSignalThatCame())
-            : OpenFailureText(status == TOpenStatus::Opened ? TOpenStatus::NotFound : status);
+    const std::string why = QuitSignalCame() ? std::string(QuitSignalThatCame()) : failureText;
     if (status == TOpenStatus::Opened)
         ShutDown(why);
     bench_.Close(Why(why));
@@ -80,7 +81,7 @@ int TCliBench::Open(const TCliOptions& options) {
         message_ = InterruptedText();
         return kExitFailed;
     }
-    message_ = OpenFailureText(status == TOpenStatus::Opened ? TOpenStatus::NotFound : status);
+    message_ = failureText;
     return OpenFailureExitCode(status);
 }
 

@@ -4,7 +4,7 @@
 #include "cli/CliBench.h"
 #include "link/Json.h"
 #include "link/QuitSignals.h"
-#include "link/SelfTest.h"
+#include "link/SelfTester.h"
 
 struct TSelfTestOutcome {
     TSelfTestResult result;

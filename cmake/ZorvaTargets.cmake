@@ -18,10 +18,13 @@ function(zorva_warn_directory_targets)
 endfunction()
 
 # A layer's headers are included as "<layer>/<file>.h" by the targets that link it, and by
-# no other: each layer exports an include root of its own that holds only itself.
+# no other: each layer exports an include root of its own that holds only itself. A folder
+# of a layer ("ui/history") does the same, so a folder sees only the folders it links.
 function(zorva_export_include_root target layer scope)
-  set(root ${PROJECT_BINARY_DIR}/include/${layer})
-  file(MAKE_DIRECTORY ${root})
+  string(REPLACE "/" "-" root_name ${layer})
+  set(root ${PROJECT_BINARY_DIR}/include/${root_name})
+  get_filename_component(parent ${root}/${layer} DIRECTORY)
+  file(MAKE_DIRECTORY ${parent})
   file(CREATE_LINK ${PROJECT_SOURCE_DIR}/${layer} ${root}/${layer} SYMBOLIC)
   target_include_directories(${target} ${scope} ${root})
 endfunction()

@@ -465,5 +465,11 @@ void TBench::ShutDown(const std::string& why) {
     if (!programmer_.IsOpen())
         return;
     state_.led = 0;
+    // The levels stay as they were: the shutdown switches the supplies off and sets no
+    // level, so none may be told as changed.
+    const int32_t vdd = state_.settings.vddMillivolts;
+    const int32_t vpp = state_.settings.vppMillivolts;
     ShutDownBench(programmer_, state_.settings);
+    state_.settings.vddMillivolts = vdd;
+    state_.settings.vppMillivolts = vpp;
 }

@@ -1,5 +1,7 @@
 #include "link/EventLogFile.h"
 
+#include "link/TesterFolders.h"
+
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -12,18 +14,8 @@
 #include <utility>
 
 std::string EventLogPath() {
-    const char* state = std::getenv("XDG_STATE_HOME");
-    std::string folder;
-    // The base directory rules: a relative path is to be ignored.
-    if (state && state[0] == '/') {
-        folder = state;
-    } else {
-        const char* home = std::getenv("HOME");
-        if (!home || !home[0])
-            return {};
-        folder = std::string(home) + "/.local/state";
-    }
-    return folder + "/zorva-tester/events.log";
+    const std::string folder = TesterStateFolder();
+    return folder.empty() ? "" : folder + "/events.log";
 }
 
 namespace {

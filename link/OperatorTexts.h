@@ -6,7 +6,7 @@
 #include "link/BenchEvent.h"
 #include "link/BenchRules.h"
 #include "link/Programmer.h"
-#include "link/SelfTest.h"
+#include "link/SelfTester.h"
 
 #include <array>
 #include <cstdint>

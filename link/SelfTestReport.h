@@ -1,7 +1,7 @@
 #pragma once
 // The self-test's result for people (a table) and for programs (a JSON report).
 #include "link/Json.h"
-#include "link/SelfTest.h"
+#include "link/SelfTester.h"
 
 #include <cstdint>
 #include <string>

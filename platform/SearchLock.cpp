@@ -1,6 +1,7 @@
 #include "platform/SearchLock.h"
 
 #include "platform/QuitSignals.h"
+#include "platform/UserFolders.h"
 
 #include <cerrno>
 #include <chrono>
@@ -39,21 +40,14 @@ constexpr uint32_t kRetryMs = 5;
 // Made by the package for the programmers' group; opened, never created, here.
 constexpr const char* kSharedLockDir = "/run/zorva-tester/";
 
-std::string Environment(const char* name) {
-    const char* value = std::getenv(name);
-    return value && value[0] == '/' ? value : "";
-}
-
 // A folder of this user's that no other user can write to: the runtime directory, else
 // the cache directory, else one of its own in /tmp.
 std::string UserLockDir() {
     std::string dir;
-    if (const std::string runtime = Environment("XDG_RUNTIME_DIR"); !runtime.empty())
+    if (const std::string runtime = UserFolder(TUserFolder::Runtime); !runtime.empty())
         dir = runtime + "/zorva-tester";
-    else if (const std::string cache = Environment("XDG_CACHE_HOME"); !cache.empty())
+    else if (const std::string cache = UserFolder(TUserFolder::Cache); !cache.empty())
         dir = cache + "/zorva-tester";
-    else if (const std::string home = Environment("HOME"); !home.empty())
-        dir = home + "/.cache/zorva-tester";
     else
         dir = "/tmp/zorva-tester-" + std::to_string(geteuid());
     if (mkdir(dir.c_str(), 0700) != 0 && errno == ENOENT) {

@@ -2,6 +2,8 @@
 
 #include "resources/FpgaImage.h"
 
+#include "platform/UserFolders.h"
+
 #include <array>
 #include <cerrno>
 #include <cstdio>
@@ -23,16 +25,6 @@ TFpgaImageChoice Failed(const std::string& path, const std::string& what) {
 std::string EnvironmentValue(const char* name) {
     const char* value = std::getenv(name);
     return value ? value : "";
-}
-
-// The user's data directory as the XDG base directory rules define it; an unset or
-// relative XDG_DATA_HOME counts as not set.
-std::string UserDataDir() {
-    const std::string xdg = EnvironmentValue("XDG_DATA_HOME");
-    if (!xdg.empty() && xdg.front() == '/')
-        return xdg;
-    const std::string home = EnvironmentValue("HOME");
-    return home.empty() ? "" : home + "/.local/share";
 }
 
 bool Exists(const std::string& path) {
@@ -92,7 +84,7 @@ TFpgaImageChoice ChooseFpgaImage(const TFpgaImageSearch& search) {
     if (!fromEnvironment.empty())
         return ReadFpgaImageFile(fromEnvironment);
     std::vector<std::string> candidates;
-    if (const std::string user = UserDataDir(); !user.empty())
+    if (const std::string user = UserFolder(TUserFolder::Data); !user.empty())
         candidates.push_back(user + kImageInDataDir);
     for (const std::string& dir : search.systemDataDirs)
         candidates.push_back(dir + kImageInDataDir);

@@ -7,9 +7,20 @@ scales them at run time. Fonts are 14 px unless a control names another size
 
 Usage: tools/make_form_ui.py [output]   (default: resources/TForm1.ui)
 """
+import re
 import sys
 import xml.etree.ElementTree as ET
 from pathlib import Path
+
+
+def bench_rule(name):
+    """A constant of the bench rules: the supplies' ranges are said once, in link/."""
+    rules = (Path(__file__).resolve().parent.parent / "link" / "BenchRules.h").read_text()
+    found = re.search(r"constexpr\s+\w+\s+" + name + r"\s*=\s*(\d+)\s*;", rules)
+    if not found:
+        sys.exit(f"make_form_ui.py: {name} not found in link/BenchRules.h")
+    return int(found.group(1))
+
 
 WINDOW = (479, 437)
 WINDOW_COLOUR = (236, 233, 216)
@@ -27,12 +38,14 @@ WINDOW_CONTROLS = [
      dict(title="LED", items=["None", "Yellow", "Red"], index=0, px=15)),
     ("CheckVDD", "QCheckBox", (20, 197, 99, 21), dict(text="VDD", checked=False)),
     ("SpinEditVDD", "TSpinEdit", (20, 226, 70, 22),
-     dict(spin=(1800, 5500, 100, 3000, 4), px=15, white=True)),
+     dict(spin=(bench_rule("kVddMinMillivolts"), bench_rule("kVddMaxMillivolts"), 100,
+                bench_rule("kVddStartMillivolts"), 4), px=15, white=True)),
     ("StaticTextmV", "QLabel", (98, 236, 24, 18), dict(text="mV")),
     ("Bevel1", "QFrame", (23, 266, 106, 4), dict(frame="line")),
     ("CheckVpp", "QCheckBox", (20, 276, 90, 21), dict(text="VPP", checked=False)),
     ("SpinEditVpp", "TSpinEdit", (20, 305, 70, 22),
-     dict(spin=(5000, 20000, 100, 5000, 5), px=15, white=True)),
+     dict(spin=(bench_rule("kVppMinMillivolts"), bench_rule("kVppMaxMillivolts"), 100,
+                bench_rule("kVppStartMillivolts"), 5), px=15, white=True)),
     ("StaticTextmV1", "QLabel", (98, 315, 24, 18), dict(text="mV")),
     ("Bevel2", "QFrame", (20, 346, 108, 4), dict(frame="line")),
     ("CheckWaves", "QCheckBox", (20, 354, 119, 21), dict(text="Generate waves", checked=False)),
@@ -194,8 +207,8 @@ def build():
                    dict(text="", checked=checked))
 
     custom = ET.SubElement(ui, "customwidgets")
-    for cls, header, base in (("TRadioGroup", "ui/RadioGroup.h", "QGroupBox"),
-                              ("TSpinEdit", "ui/SpinEdit.h", "QAbstractSpinBox")):
+    for cls, header, base in (("TRadioGroup", "ui/widgets/RadioGroup.h", "QGroupBox"),
+                              ("TSpinEdit", "ui/widgets/SpinEdit.h", "QAbstractSpinBox")):
         cw = ET.SubElement(custom, "customwidget")
         add_text(cw, "class", cls)
         add_text(cw, "extends", base)

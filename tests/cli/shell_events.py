@@ -154,8 +154,6 @@ EXPECTED_SESSION = """
   pin D no pull: zorva-cli shell: quit
   pin P no pull: zorva-cli shell: quit
   programmer reset: zorva-cli shell: quit
-  VDD 3000 mV: zorva-cli shell: quit
-  VPP 5000 mV: zorva-cli shell: quit
   connection closed: zorva-cli shell: quit
   | 20 80 90 A0 F0
   | 21 80 80 8B 94

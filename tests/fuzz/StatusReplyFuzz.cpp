@@ -6,7 +6,7 @@
 #include "FuzzCheck.h"
 #include "link/Calibration.h"
 #include "link/StatusReply.h"
-#include "ui/FloatFormat.h"
+#include "ui/widgets/FloatFormat.h"
 
 #include <QLocale>
 

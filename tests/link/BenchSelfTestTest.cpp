@@ -6,7 +6,7 @@
 #include "ProgrammerFixture.h"
 #include "Backend.h"
 #include "SimTrace.h"
-#include "link/SelfTest.h"
+#include "link/SelfTester.h"
 #include "sim/ZorvaSim.h"
 
 #include <atomic>

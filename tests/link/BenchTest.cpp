@@ -151,14 +151,14 @@ TEST_F(BenchTimeline, ShutdownReleasesEverythingOnceAndPollsNoMore) {
                            {"VDD switched off: window closed"},
                            HexLines({kAllPowerOff}),
                            {"LED none: window closed", "programmer reset: window closed"},
-                           HexLines({kResetWord}),
-                           // The settings are back at their start, the level too.
-                           {"VDD 3000 mV: window closed"}})};
+                           // No level went out: none is told as changed.
+                           HexLines({kResetWord})})};
     Check(c);
     EXPECT_TRUE(bench_.ShutDownDone());
     EXPECT_TRUE(bench_.IsOpen()) << "the caller closes it";
     EXPECT_EQ(zsim_vdd_on(), 0);
     EXPECT_EQ(zsim_pin_drive(kD), kDriveZ);
+    EXPECT_EQ(bench_.State().settings.vddMillivolts, 3300);
 }
 
 TEST_F(BenchTimeline, ReleaseAndOffReleasesThePullsFirst) {

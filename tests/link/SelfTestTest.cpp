@@ -7,7 +7,7 @@
 #include "SimTrace.h"
 #include "bridge/BridgeLibrary.h"
 #include "link/QuitSignals.h"
-#include "link/SelfTest.h"
+#include "link/SelfTester.h"
 
 #include <algorithm>
 #include <atomic>

@@ -16,8 +16,8 @@
 #include "bridge/BridgeLibrary.h"
 #include "link/SearchWait.h"
 #include "resources/FpgaImage.h"
-#include "ui/MessageBox.h"
-#include "ui/TForm1.h"
+#include "ui/dialogs/MessageBox.h"
+#include "ui/window/TForm1.h"
 
 #include <QApplication>
 

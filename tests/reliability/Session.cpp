@@ -3,7 +3,7 @@
 #include "SimTrace.h"
 
 #include "sim/ZorvaSim.h"
-#include "ui/PinRows.h"
+#include "ui/window/PinRows.h"
 
 #include <QAbstractButton>
 #include <QComboBox>

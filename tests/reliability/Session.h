@@ -5,7 +5,7 @@
 // by where a failed write stops the handler making it; the fault tests predict the
 // operator's messages from that, and the clean run is checked against it byte by byte.
 #include "ExpectedBytes.h"
-#include "ui/TForm1.h"
+#include "ui/window/TForm1.h"
 
 #include <array>
 #include <cstddef>

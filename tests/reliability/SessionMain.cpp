@@ -6,7 +6,7 @@
 
 #include "resources/FpgaImage.h"
 #include "sim/ZorvaSim.h"
-#include "ui/MessageBox.h"
+#include "ui/dialogs/MessageBox.h"
 
 #include <QApplication>
 #include <QTimer>

@@ -3,7 +3,7 @@
 // simulator: a fresh simulator, a message recorder in place of the modal box, the
 // window created as the program creates it, and the bytes of every write.
 #include "ExpectedBytes.h"
-#include "ui/TForm1.h"
+#include "ui/window/TForm1.h"
 
 #include <QTimer>
 

@@ -1,6 +1,6 @@
 #include "WindowFixture.h"
 
-#include "ui/Questions.h"
+#include "ui/dialogs/Questions.h"
 
 #include <cstdlib>
 #include <ctime>

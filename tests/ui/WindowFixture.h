@@ -4,7 +4,7 @@
 // event log's folder is a fresh one per test; every event the feed sends is kept.
 #include "ControlsFixture.h"
 
-#include "ui/EventFeed.h"
+#include "ui/eventlog/EventFeed.h"
 
 #include <QTemporaryDir>
 

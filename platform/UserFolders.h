@@ -1,0 +1,15 @@
+#pragma once
+// The user's base folders by the XDG base directory rules: the variable when it holds an
+// absolute path (a relative one counts as not set), else its default under HOME.
+#include <string>
+
+enum class TUserFolder {
+    Data,    // XDG_DATA_HOME, ~/.local/share
+    Config,  // XDG_CONFIG_HOME, ~/.config
+    State,   // XDG_STATE_HOME, ~/.local/state
+    Cache,   // XDG_CACHE_HOME, ~/.cache
+    Runtime, // XDG_RUNTIME_DIR, no default
+};
+
+// Empty when the environment gives none.
+std::string UserFolder(TUserFolder folder);

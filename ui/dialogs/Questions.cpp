@@ -1,0 +1,42 @@
+#include "ui/dialogs/Questions.h"
+
+#include <QFileDialog>
+#include <QMessageBox>
+
+#include <utility>
+
+namespace {
+
+TConfirmFunction& ConfirmFunction() {
+    static TConfirmFunction confirm;
+    return confirm;
+}
+
+TFileFunction& FileFunction() {
+    static TFileFunction choose;
+    return choose;
+}
+
+} // namespace
+
+bool AskToConfirm(QWidget* parent, const QString& title, const QString& text) {
+    if (ConfirmFunction())
+        return ConfirmFunction()(text);
+    return QMessageBox::question(parent, title, text, QMessageBox::Yes | QMessageBox::Cancel,
+                                 QMessageBox::Cancel) == QMessageBox::Yes;
+}
+
+QString AskFileToWrite(QWidget* parent, const QString& title, const QString& suggestedName,
+                       const QString& filter) {
+    if (FileFunction())
+        return FileFunction()(title);
+    return QFileDialog::getSaveFileName(parent, title, suggestedName, filter);
+}
+
+TConfirmFunction SetConfirmFunction(TConfirmFunction confirm) {
+    return std::exchange(ConfirmFunction(), std::move(confirm));
+}
+
+TFileFunction SetFileToWriteFunction(TFileFunction choose) {
+    return std::exchange(FileFunction(), std::move(choose));
+}
