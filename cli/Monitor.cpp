@@ -1,9 +1,11 @@
 // zorva-cli monitor: a programmer brought up, the supplies asked for switched on, and a
 // timestamped reading every interval until the duration ends, a signal comes or the
-// reader of the output goes away. Fault reports get the window's answer.
+// reader of the output goes away (or the recording file cannot take more). Fault reports
+// get the window's answer.
 #include "cli/Commands.h"
 #include "cli/Output.h"
 #include "cli/CliBench.h"
+#include "cli/MonitorRecording.h"
 #include "link/OperatorTexts.h"
 #include "link/QuitSignals.h"
 #include "link/ReadingRecord.h"
@@ -25,6 +27,8 @@ std::string Row(TMonitorFormat format, const TReading& reading) {
     case TMonitorFormat::Jsonl:
         return ReadingJson(reading);
     case TMonitorFormat::Table:
+    case TMonitorFormat::Sr: // written to their file, not as rows
+    case TMonitorFormat::Vcd:
         break;
     }
     return ReadingTableRow(reading);
@@ -55,7 +59,8 @@ TMonitorEnd Failure(std::string message) {
 
 // The readings until the duration ends, a signal comes, the reader goes away or the
 // output fails.
-TMonitorEnd Monitor(TCliBench& held, const TCliOptions& options, const TQuitSignalPipe& signals) {
+TMonitorEnd Monitor(TCliBench& held, const TCliOptions& options, const TQuitSignalPipe& signals,
+                    const TMonitorRecording* recording) {
     const TMonitorEnd signalled{signals.Name(), false};
     const TMonitorEnd readerGone{"its output went away", false};
     for (const auto& [supply, millivolts] : {std::pair{TSupply::Vdd, options.vddMillivolts},
@@ -87,8 +92,12 @@ TMonitorEnd Monitor(TCliBench& held, const TCliOptions& options, const TQuitSign
             return Failure(NoStatusReplyText());
         if (read.result != TStatusRead::TResult::Reply || !held.Bench().LastReading())
             return Failure(held.Message());
-        if (!WriteLine(Row(options.format, *held.Bench().LastReading())))
+        if (recording) {
+            if (!recording->Failure().empty())
+                return {"its recording could not be written", false};
+        } else if (!WriteLine(Row(options.format, *held.Bench().LastReading()))) {
             return OutputFailure().empty() ? readerGone : TMonitorEnd{OutputFailure(), false};
+        }
         if (held.LinkLost())
             return Failure(held.Message());
         // A late reading does not make the next ones come faster.
@@ -107,11 +116,21 @@ int RunMonitor(const TCliOptions& options, const TQuitSignalPipe& signals) {
     TCliBench held("zorva-cli monitor");
     if (const int code = held.OpenOrTell(options); code != kExitOk)
         return code;
-    const TMonitorEnd end = Monitor(held, options, signals);
+    std::optional<TMonitorRecording> recording;
+    if (IsFileFormat(options.format))
+        recording.emplace(held.Bench(), options);
+    const bool recordingFailed = recording && !recording->Failure().empty();
+    const TMonitorEnd end = recordingFailed ? TMonitorEnd{"its recording could not be opened", false}
+                                            : Monitor(held, options, signals, recording ? &*recording : nullptr);
     // The shutdown first: a message must not keep the programmer powered.
     held.ShutDown(end.why);
     if (end.failed)
         Tell(end.why);
+    // The shutdown's changes are the recording's last events.
+    if (recording && !recording->Close()) {
+        Tell(recording->Failure());
+        return kExitOutput;
+    }
     if (!OutputFailure().empty()) {
         Tell(OutputFailure());
         return kExitOutput;

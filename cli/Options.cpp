@@ -167,11 +167,25 @@ struct TParser {
             static const std::map<std::string, TMonitorFormat> formats{
                 {"table", TMonitorFormat::Table},
                 {"csv", TMonitorFormat::Csv},
-                {"jsonl", TMonitorFormat::Jsonl}};
+                {"jsonl", TMonitorFormat::Jsonl},
+                {"sr", TMonitorFormat::Sr},
+                {"vcd", TMonitorFormat::Vcd}};
             const auto found = formats.find(value);
             if (found == formats.end())
-                return Fail("--format takes table, csv or jsonl, not '" + value + "'");
+                return Fail("--format takes table, csv, jsonl, sr or vcd, not '" + value + "'");
             o.format = found->second;
+        } else if (name == "--output") {
+            if (!onlyFor(TCliCommand::Monitor, "monitor") || !Value(name, inline_, o.outputFile))
+                return false;
+            if (o.outputFile.empty())
+                return Fail("--output needs a file name");
+        } else if (name == "--checkpoint") {
+            double seconds = 0;
+            if (!onlyFor(TCliCommand::Monitor, "monitor") || !Value(name, inline_, value))
+                return false;
+            if (!ParseSeconds(value, seconds) || seconds < 0.1 || seconds > 3600)
+                return Fail("--checkpoint takes seconds from 0.1 to 3600, not '" + value + "'");
+            o.checkpointSeconds = seconds;
         } else {
             return Fail("unknown option " + name);
         }
@@ -268,6 +282,10 @@ struct TParser {
             Fail("setup check needs a file: zorva-cli setup check FILE");
         else if (!o.help && o.command == TCliCommand::SelfTest && !o.confirmed)
             Fail(SelfTestNeedsConfirmation("--yes"));
+        else if (!o.help && IsFileFormat(o.format) && o.outputFile.empty())
+            Fail("--format sr and vcd write a file: name it with --output FILE");
+        else if (!o.help && !IsFileFormat(o.format) && !o.outputFile.empty())
+            Fail("--output is for --format sr or vcd; the other formats go to standard output");
         return parsed;
     }
 };
@@ -277,6 +295,10 @@ struct TParser {
 bool TAllowedNetwork::Contains(uint32_t peer) const {
     const uint32_t mask = prefixLength == 0 ? 0 : ~uint32_t{0} << (32 - prefixLength);
     return (peer & mask) == (address & mask);
+}
+
+bool IsFileFormat(TMonitorFormat format) {
+    return format == TMonitorFormat::Sr || format == TMonitorFormat::Vcd;
 }
 
 TParsedOptions ParseOptions(const std::vector<std::string>& arguments) {
@@ -295,6 +317,10 @@ Commands:
                                 bring a programmer up, switch on the supplies asked for,
                                 and print a timestamped reading every interval until the
                                 duration ends or Ctrl-C (interval 100 ms, no end)
+  monitor ... --format sr|vcd --output FILE [--checkpoint S]
+                                record the readings to FILE as they come: a sigrok
+                                session (.sr, closed whole every S seconds, 10 by
+                                default) or a VCD (every reading written at once)
   shell [--setup FILE]          one command per line on standard input, one JSON reply
                                 per line on standard output; 'help' lists the commands
   selftest --yes [--json] [--report FILE] [--setup FILE]

@@ -7,7 +7,9 @@
 #include <vector>
 
 enum class TCliCommand { None, List, Monitor, Shell, SelfTest, SetupCheck, Serve };
-enum class TMonitorFormat { Table, Csv, Jsonl };
+enum class TMonitorFormat { Table, Csv, Jsonl, Sr, Vcd };
+// The formats written to a file (--output) rather than to standard output.
+bool IsFileFormat(TMonitorFormat format);
 
 // Exit codes (docs/automation.md). When several apply, the highest is the one given.
 inline constexpr int kExitOk = 0;
@@ -51,6 +53,8 @@ struct TCliOptions {
     uint32_t intervalMs = 100;
     std::optional<double> durationSeconds;
     TMonitorFormat format = TMonitorFormat::Table;
+    std::string outputFile;        // --output FILE: sr and vcd only
+    double checkpointSeconds = 10; // --checkpoint S: how often an .sr file is closed whole
     // selftest
     bool confirmed = false; // --yes: nothing is connected to the target socket
     std::string reportFile; // --report FILE: the JSON report

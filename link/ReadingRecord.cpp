@@ -82,7 +82,7 @@ std::string ReadingCsvRow(const TReading& reading) {
     std::string row = reading.time + "," + reading.serial;
     const TStatusReply& status = reading.status;
     if (status.isFaultReport)
-        return row + ",,,,,,,,,,,,," + FaultText(reading);
+        return FaultCsvRow(reading.time, reading.serial, FaultText(reading));
     for (int pin = 0; pin < kPinCount; ++pin)
         row += status.PinHigh(pin) ? ",1" : ",0";
     row += status.buttonPressed ? ",1" : ",0";
@@ -90,6 +90,11 @@ std::string ReadingCsvRow(const TReading& reading) {
     row += "," + FixedText(reading.vppVolts, kVoltDecimals);
     row += "," + FixedText(reading.cvppMilliamps, kMilliampDecimals);
     return row + ",";
+}
+
+std::string FaultCsvRow(const std::string& time, const std::string& serial,
+                        const std::string& fault) {
+    return time + "," + serial + ",,,,,,,,,,,,," + fault;
 }
 
 TJson ReadingJsonObject(const TReading& reading) {

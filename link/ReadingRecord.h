@@ -31,6 +31,8 @@ std::string LocalIsoTimestamp(std::chrono::system_clock::time_point when);
 // fault report leaves the pins, button and readings empty and names the fault.
 std::string ReadingCsvHeader();
 std::string ReadingCsvRow(const TReading& reading);
+// A fault report's row, by the names of its faults.
+std::string FaultCsvRow(const std::string& time, const std::string& serial, const std::string& fault);
 TJson ReadingJsonObject(const TReading& reading);
 std::string ReadingJson(const TReading& reading);
 std::string ReadingTableHeader();

@@ -6,7 +6,8 @@ packages=(
     build-essential cmake pkg-config dpkg-dev file python3
     qt6-base-dev libgl-dev
     libftdi1-dev libusb-1.0-0-dev
-    nlohmann-json3-dev libtomlplusplus-dev
+    nlohmann-json3-dev libtomlplusplus-dev libzip-dev
+    sigrok-cli
     libgtest-dev libgmock-dev googletest
     fonts-liberation2 locales ninja-build
     xvfb xauth x11-utils xdotool imagemagick openbox

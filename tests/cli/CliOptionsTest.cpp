@@ -35,6 +35,17 @@ TEST(CliOptions, CommandsAndTheirOptions) {
     EXPECT_FALSE(p.options.durationSeconds.has_value());
     EXPECT_FALSE(p.options.vddMillivolts.has_value());
     EXPECT_EQ(p.options.format, TMonitorFormat::Table);
+    EXPECT_EQ(p.options.checkpointSeconds, 10.0);
+
+    p = ParseOptions({"monitor", "--format", "sr", "--output", "a.sr", "--checkpoint", "0.5"});
+    ASSERT_EQ(p.error, "");
+    EXPECT_EQ(p.options.format, TMonitorFormat::Sr);
+    EXPECT_EQ(p.options.outputFile, "a.sr");
+    EXPECT_EQ(p.options.checkpointSeconds, 0.5);
+    p = ParseOptions({"monitor", "--output=b.vcd", "--format=vcd"});
+    ASSERT_EQ(p.error, "");
+    EXPECT_EQ(p.options.format, TMonitorFormat::Vcd);
+    EXPECT_EQ(p.options.outputFile, "b.vcd");
 
     p = ParseOptions({"selftest", "--yes", "--report", "out.json", "--fpga-image", "img.bin"});
     ASSERT_EQ(p.error, "");
@@ -96,7 +107,15 @@ TEST(CliOptions, UsageErrorsSayWhatIsWrong) {
          "--duration takes seconds above 0, such as 10 or 2.5, not '-1'"},
         {{"monitor", "--duration", "1,5"},
          "--duration takes seconds above 0, such as 10 or 2.5, not '1,5'"},
-        {{"monitor", "--format", "xml"}, "--format takes table, csv or jsonl, not 'xml'"},
+        {{"monitor", "--format", "xml"}, "--format takes table, csv, jsonl, sr or vcd, not 'xml'"},
+        {{"monitor", "--format", "sr"}, "--format sr and vcd write a file: name it with --output FILE"},
+        {{"monitor", "--format=vcd"}, "--format sr and vcd write a file: name it with --output FILE"},
+        {{"monitor", "--output", "a.csv", "--format", "csv"},
+         "--output is for --format sr or vcd; the other formats go to standard output"},
+        {{"monitor", "--output="}, "--output needs a file name"},
+        {{"monitor", "--format", "sr", "--output", "a.sr", "--checkpoint", "0.05"},
+         "--checkpoint takes seconds from 0.1 to 3600, not '0.05'"},
+        {{"shell", "--output", "a.sr"}, "--output belongs to 'monitor'"},
         {{"--vdd", "3300", "monitor"}, "--vdd belongs to 'monitor'"},
         {{"shell", "--yes"}, "--yes belongs to 'selftest'"},
         {{"monitor", "--json"}, "--json belongs to 'list', 'selftest' or 'setup check'"},

@@ -19,7 +19,7 @@ run 2 "zorva-cli: unknown command 'flash' (commands: list, monitor, shell, selft
 run 2 "zorva-cli: unknown option --speed" shell --speed 3
 run 2 "zorva-cli: --serial takes a programmer's serial (A604 and four hex digits, such as A6041234), not '1234'" --serial 1234 list
 run 2 "zorva-cli: VDD level 6000 mV is outside 1800 to 5500 mV" monitor --vdd 6000
-run 2 "zorva-cli: --format takes table, csv or jsonl, not 'xml'" monitor --format xml
+run 2 "zorva-cli: --format takes table, csv, jsonl, sr or vcd, not 'xml'" monitor --format xml
 run 2 "zorva-cli: --vdd belongs to 'monitor'" shell --vdd 3300
 run 2 "zorva-cli: VDD level 99999999999999999999 mV is outside 1800 to 5500 mV" \
     monitor --vdd 99999999999999999999

@@ -39,6 +39,12 @@ void TForm1::BuildMenuBar() {
     stopRecordingAction_ = file->addAction(QStringLiteral("&Stop recording"), this,
                                            &TForm1::StopRecording);
     stopRecordingAction_->setObjectName(QStringLiteral("ActionStopRecording"));
+    QAction* exportHistory = file->addAction(QStringLiteral("&Export history..."), this,
+                                             &TForm1::ExportHistoryToFile);
+    exportHistory->setObjectName(QStringLiteral("ActionExportHistory"));
+    exportHistory->setToolTip(QStringLiteral(
+        "Write what the History holds to a sigrok session file (.sr), a VCD (.vcd) or a CSV "
+        "record (.csv), by the name's ending"));
     file->addSeparator();
     QAction* quit = file->addAction(QStringLiteral("&Quit"), this, &QWidget::close);
     quit->setObjectName(QStringLiteral("ActionQuit"));

@@ -1,5 +1,7 @@
 #include "ui/window/PinRows.h"
 
+#include "link/RecordingSample.h"
+
 #include "ui_TForm1.h"
 
 #include <QString>
@@ -22,11 +24,6 @@ QString PinCaption(const TPinRow& row) {
 }
 
 uint8_t ShownPinLevels(const TBenchState& state) {
-    if (state.waves)
-        return 0;
-    uint8_t shown = 0;
-    for (int pin = 0; pin < kPinCount; ++pin)
-        if (state.settings.pins[pin].drive == kDriveZ)
-            shown = static_cast<uint8_t>(shown | (1u << pin));
-    return shown;
+    // The pins a recording calls read are the ones the window shows.
+    return ReadPinsMask(state);
 }

@@ -55,7 +55,10 @@ TEST_F(UiMenu, MenusCommandsAndKeys) {
     EXPECT_EQ(titles, (TTexts{"&File", "&View", "&Tools", "&Help"}));
     ASSERT_EQ(menus.size(), 4u);
     const std::vector<std::vector<TMenuEntry>> expected{
-        {{"&Record readings...", ""}, {"&Stop recording", ""}, {"&Quit", "Ctrl+Q"}},
+        {{"&Record readings...", ""},
+         {"&Stop recording", ""},
+         {"&Export history...", ""},
+         {"&Quit", "Ctrl+Q"}},
         {{"&History", "Ctrl+H"}, {"&Event log", "Ctrl+L"}},
         {{"&Self-test...", ""}},
         {{"&About", ""}},
