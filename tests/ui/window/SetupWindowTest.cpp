@@ -358,6 +358,27 @@ TEST_F(SetupWindow, SaveSetupAsWritesTheBenchAsItStands) {
     EXPECT_EQ(Form().windowTitle().toStdString(), "ZORVA tester \u2014 bench 5 \u2014 A6041234");
 }
 
+// The shipped examples open and apply in the window, each to the bench it describes.
+TEST_F(SetupWindow, TheShippedExamplesApply) {
+    const char* const examples[] = {"mcu-3v3-icsp.toml", "eeprom-5v-i2c.toml"};
+    for (const char* example : examples) {
+        SCOPED_TRACE(example);
+        NewWindow();
+        const std::string path = std::string(ZORVA_SETUP_EXAMPLES) + "/" + example;
+        const TSetupLoad load = LoadSetupFile(path);
+        ASSERT_TRUE(load.setup.has_value()) << testing::PrintToString(load.errors);
+        chosen_ = path;
+        apply_ = true;
+        Form().findChild<QAction*>("ActionOpenSetup")->trigger();
+        EXPECT_TRUE(TakeMessages().empty());
+        ASSERT_TRUE(Form().Setup().has_value());
+        EXPECT_TRUE(Form().Bench().State() == load.setup->state);
+        EXPECT_EQ(Form().ui.SpinEditVDD->MaxValue(), load.setup->limits.vddMaxMillivolts);
+        EXPECT_EQ(Form().windowTitle().toStdString(),
+                  "ZORVA tester \u2014 " + load.setup->name + " \u2014 A6041234");
+    }
+}
+
 TEST_F(SetupWindow, PowerKeysAreF7AndF8InTheTargetMenu) {
     const QMenu* target = Form().findChild<QMenu*>("MenuTarget");
     ASSERT_NE(target, nullptr);
