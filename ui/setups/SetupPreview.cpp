@@ -29,10 +29,15 @@ QString Intro(const TSetup& setup, size_t changes) {
 
 } // namespace
 
-QStringList SetupChangeLines(const std::vector<TSetupChange>& changes) {
+QStringList SetupChangeLines(const TSetup& setup, const std::vector<TSetupChange>& changes) {
+    using TKind = TBenchSetting::TKind;
     QStringList lines;
     for (const TSetupChange& change : changes) {
-        QString line = QString::fromStdString(change.words);
+        const TKind kind = change.setting.kind;
+        QString line = QString::fromStdString(
+            kind == TKind::PinLevel || kind == TKind::PinPull
+                ? WithPinName(setup, change.setting.pin, change.words)
+                : change.words);
         if (!change.why.empty())
             line += QStringLiteral(" (%1)").arg(QString::fromStdString(change.why));
         lines << line;
@@ -58,7 +63,7 @@ TSetupPreview::TSetupPreview(const TSetup& setup, const std::vector<TSetupChange
     }
     list_ = new QListWidget(this);
     list_->setObjectName(QStringLiteral("SetupPreviewChanges"));
-    list_->addItems(SetupChangeLines(changes));
+    list_->addItems(SetupChangeLines(setup, changes));
     list_->setVisible(!changes.empty());
     layout->addWidget(list_);
 

@@ -14,8 +14,9 @@
 class QListWidget;
 class QPushButton;
 
-// "VDD on at 3300 mV", or "VDD off (the setup \"PIC16 3V3\" limit of 3600 mV)".
-QStringList SetupChangeLines(const std::vector<TSetupChange>& changes);
+// "VDD on at 3300 mV", "pin C (PGC) pull-down", or "VDD off (the setup \"PIC16 3V3\" limit
+// of 3600 mV)".
+QStringList SetupChangeLines(const TSetup& setup, const std::vector<TSetupChange>& changes);
 
 class TSetupPreview : public QDialog {
     Q_OBJECT

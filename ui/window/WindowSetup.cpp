@@ -90,6 +90,7 @@ bool TForm1::OpenSetupFile(const std::string& path) {
         if (event.kind == TBenchEventKind::Refused)
             refused = event.text;
     });
+    events_.NamePins(setup);
     auto limits = std::make_unique<TSetupLimits>(setup);
     const bool applied = ApplySetup(bench_, setup, *limits);
     bench_.Unsubscribe(listener);
@@ -106,6 +107,7 @@ bool TForm1::OpenSetupFile(const std::string& path) {
 // Its limits are the bench's now: the fields, tooltips and title follow them.
 void TForm1::AdoptSetup(const TSetup& setup) {
     setup_ = setup;
+    events_.NamePins(setup);
     ui.SpinEditVDD->SetMaxValue(setupLimits_->HighestMillivolts(TSupply::Vdd));
     ui.SpinEditVpp->SetMaxValue(setupLimits_->HighestMillivolts(TSupply::Vpp));
     SetSetupToolTips(ui, &*setup_);

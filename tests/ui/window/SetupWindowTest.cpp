@@ -54,7 +54,7 @@ class SetupWindow : public TWindowFixture {
         SetFileToOpenFunction([this](const QString&) { return QString::fromStdString(chosen_); });
         SetApplySetupFunction([this](const TSetup& setup, const std::vector<TSetupChange>& changes) {
             asked_.push_back(setup.name);
-            shown_ = SetupChangeLines(changes);
+            shown_ = SetupChangeLines(setup, changes);
             return apply_;
         });
     }
@@ -87,14 +87,14 @@ TEST_F(SetupWindow, ApplySendsWhatThePreviewListedInItsOrder) {
     OpenByMenu(path, true);
     EXPECT_EQ(asked_, TTexts{"PIC16 3V3"});
     EXPECT_EQ(shown_.join(u'|').toStdString(),
-              "LED yellow|VDD 3300 mV|VDD on at 3300 mV|pin C pull-down|pin C driven to 0");
+              "LED yellow|VDD 3300 mV|VDD on at 3300 mV|pin C (PGC) pull-down|pin C (PGC) driven to 0");
     // The level goes out with VDD's switch-on, once.
     EXPECT_EQ(WritesSince(mark), (TWrites{kLedYellow, kVddDac3300mV, kSupplyPause, kVddOnWord,
                                           {0x15}, {0x84}, {0x20}, {0xC8}}));
     const std::string why = ": setup \"PIC16 3V3\"";
     EXPECT_EQ(TakeEventTexts(),
               (TTexts{"LED yellow" + why, "VDD 3300 mV" + why, "VDD on at 3300 mV" + why,
-                      "pin C pull-down" + why, "pin C driven to 0" + why}));
+                      "pin C (PGC) pull-down" + why, "pin C (PGC) driven to 0" + why}));
     ASSERT_TRUE(Form().Setup().has_value());
     EXPECT_EQ(Form().Setup()->name, "PIC16 3V3");
     EXPECT_TRUE(Form().ui.CheckVDD->isChecked());
@@ -242,13 +242,18 @@ TEST_F(SetupWindow, PowerUpGoesOutStepByStepWithEachStepLogged) {
     EXPECT_FALSE(Form().ui.CheckVpp->isChecked());
 }
 
-TEST_F(SetupWindow, PinNamesInTheTooltipsOnceASetupIsOpen) {
+TEST_F(SetupWindow, PinNamesInTheTooltipsAndTheEventLogOnceASetupIsOpen) {
     EXPECT_TRUE(Form().ui.ComboBoxD->toolTip().startsWith(QStringLiteral("Pin D's output")));
     OpenByMenu(Write("pic.toml", kSetupText), true);
     EXPECT_TRUE(Form().ui.ComboBoxD->toolTip().startsWith(QStringLiteral("Pin D (MCLR)'s output")))
         << Form().ui.ComboBoxD->toolTip().toStdString();
     EXPECT_EQ(Form().ui.RadioCPullD->toolTip().toStdString(), "Pin C (PGC): pull-down.");
     EXPECT_EQ(Form().ui.RadioLPullU->toolTip().toStdString(), "Pin L: pull-up.") << "no name";
+    // And in the event log.
+    TakeEventTexts();
+    Choose(Form().ui.ComboBoxD, 2);
+    Form().ui.RadioLPullU->click();
+    EXPECT_EQ(TakeEventTexts(), (TTexts{"pin D (MCLR) driven to 1", "pin L pull-up"}));
 }
 
 // Opened files, newest first, five at most, in the config folder and the File menu.
