@@ -9,6 +9,17 @@ std::string PinLabel(const TSetup& setup, int pin) {
     return name.empty() ? letter : letter + " (" + name + ")";
 }
 
+std::string WithPinName(const TSetup& setup, int pin, const std::string& words) {
+    const auto index = static_cast<size_t>(pin) % kPinCount;
+    const std::string pinWords = std::string("pin ") + kPinLetters[index];
+    const bool aboutPin = words.starts_with(pinWords) &&
+                          (words.size() == pinWords.size() || words[pinWords.size()] == ' ' ||
+                           words[pinWords.size()] == ':');
+    if (!aboutPin || setup.pinNames[index].empty())
+        return words;
+    return "pin " + PinLabel(setup, pin) + words.substr(pinWords.size());
+}
+
 std::string SetupWords(const TSetup& setup) {
     return "the setup \"" + setup.name + "\"";
 }

@@ -41,6 +41,9 @@ struct TSetup {
 
 // "D (MCLR)", or "D" for a pin with no name.
 std::string PinLabel(const TSetup& setup, int pin);
+// Words about one pin with its name in the setup: "pin C pull-down" becomes
+// "pin C (PGC) pull-down"; words that do not start with that pin stay as they are.
+std::string WithPinName(const TSetup& setup, int pin, const std::string& words);
 // "the setup \"PIC16 3V3\""
 std::string SetupWords(const TSetup& setup);
 // Why the image's CRC-32 refuses the connection ("FPGA image ... has CRC-32 ..., and the

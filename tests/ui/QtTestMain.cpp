@@ -13,6 +13,8 @@ int main(int argc, char** argv) {
         qputenv("QT_QPA_PLATFORM", "offscreen");
 #ifdef ZORVA_TEST_STATE_HOME
     qputenv("XDG_STATE_HOME", ZORVA_TEST_STATE_HOME);
+    // Nor what the user's window remembers (the last setup offered at the start).
+    qputenv("XDG_CONFIG_HOME", ZORVA_TEST_STATE_HOME "/config");
 #endif
     QApplication app(argc, argv);
 #ifndef ZORVA_TEST_KEEPS_ENVIRONMENT_LOCALE

@@ -30,6 +30,8 @@ void TWindowFixture::SetUp() {
     tzset();
     ASSERT_TRUE(folder_.isValid());
     setenv("XDG_STATE_HOME", PathFor("state").c_str(), 1);
+    savedConfig_ = Getenv("XDG_CONFIG_HOME");
+    setenv("XDG_CONFIG_HOME", PathFor("config").c_str(), 1);
     TControlsFixture::SetUp();
     Follow();
 }
@@ -41,6 +43,7 @@ void TWindowFixture::TearDown() {
     Restore("TZ", savedTz_);
     tzset();
     Restore("XDG_STATE_HOME", savedState_);
+    Restore("XDG_CONFIG_HOME", savedConfig_);
 }
 
 void TWindowFixture::NewWindow() {

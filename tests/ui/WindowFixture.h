@@ -1,7 +1,7 @@
 #pragma once
 // The window opened on the simulator's programmer (as for the control tests), with the
 // feed's clock pinned and the local time zone UTC, so that every timestamp is known; the
-// event log's folder is a fresh one per test; every event the feed sends is kept.
+// event log's folder and the config folder are fresh ones per test; every event the feed sends is kept.
 #include "ControlsFixture.h"
 
 #include "ui/eventlog/EventFeed.h"
@@ -39,4 +39,5 @@ class TWindowFixture : public TControlsFixture {
     std::vector<TTesterEvent> events_;
     std::optional<std::string> savedTz_;
     std::optional<std::string> savedState_;
+    std::optional<std::string> savedConfig_;
 };

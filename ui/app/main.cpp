@@ -6,6 +6,7 @@
 #include "ui/window/TForm1.h"
 
 #include <QApplication>
+#include <QTimer>
 
 #include <cstdio>
 #include <memory>
@@ -32,6 +33,8 @@ int main(int argc, char* argv[]) {
     int result = 0;
     if (!quitSignals.QuitRequested()) {
         form->show();
+        // Once the window is there: the last setup is offered, never applied unasked.
+        QTimer::singleShot(0, form.get(), [&form] { form->OfferLastSetup(); });
         result = app.exec();
     }
     CloseAtExit(form->Programmer());

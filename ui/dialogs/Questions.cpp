@@ -17,6 +17,11 @@ TFileFunction& FileFunction() {
     return choose;
 }
 
+TFileFunction& OpenFunction() {
+    static TFileFunction choose;
+    return choose;
+}
+
 } // namespace
 
 bool AskToConfirm(QWidget* parent, const QString& title, const QString& text) {
@@ -33,10 +38,20 @@ QString AskFileToWrite(QWidget* parent, const QString& title, const QString& sug
     return QFileDialog::getSaveFileName(parent, title, suggestedName, filter);
 }
 
+QString AskFileToOpen(QWidget* parent, const QString& title, const QString& filter) {
+    if (OpenFunction())
+        return OpenFunction()(title);
+    return QFileDialog::getOpenFileName(parent, title, QString(), filter);
+}
+
 TConfirmFunction SetConfirmFunction(TConfirmFunction confirm) {
     return std::exchange(ConfirmFunction(), std::move(confirm));
 }
 
 TFileFunction SetFileToWriteFunction(TFileFunction choose) {
     return std::exchange(FileFunction(), std::move(choose));
+}
+
+TFileFunction SetFileToOpenFunction(TFileFunction choose) {
+    return std::exchange(OpenFunction(), std::move(choose));
 }

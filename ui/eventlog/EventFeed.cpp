@@ -63,8 +63,13 @@ void TEventFeed::Send(TEventKind kind, const TBenchEvent& event) {
     sent.time = event.time;
     sent.programmer = ProgrammerName();
     sent.kind = kind;
-    if (kind != TEventKind::Reading)
-        sent.text = QString::fromStdString(event.text);
+    if (kind != TEventKind::Reading) {
+        const bool aboutPin =
+            setup_ && event.change && (event.change->setting.kind == TBenchSetting::TKind::PinLevel ||
+                                       event.change->setting.kind == TBenchSetting::TKind::PinPull);
+        sent.text = QString::fromStdString(
+            aboutPin ? WithPinName(*setup_, event.change->setting.pin, event.text) : event.text);
+    }
     sent.reading = event.reading;
     sent.state = event.state;
     emit Happened(sent);

@@ -7,6 +7,7 @@
 // does reaches the programmer.
 #include "link/Bench.h"
 #include "link/EventLogLine.h"
+#include "link/Setup.h"
 
 #include <QObject>
 #include <QString>
@@ -56,6 +57,9 @@ public:
     std::chrono::system_clock::time_point Now() const { return clock_(); }
     // The time every later event carries, the bench's too (tests pin it down).
     void SetClock(TClock clock) { clock_ = std::move(clock); }
+    // The pins are told by the setup's names from now on ("pin C (PGC) pull-down"); by
+    // their letters alone without one.
+    void NamePins(std::optional<TSetup> setup) { setup_ = std::move(setup); }
 
 signals:
     void Happened(const TTesterEvent& event);
@@ -68,6 +72,7 @@ private:
     TBench& bench_;
     int subscription_ = 0;
     TClock clock_;
+    std::optional<TSetup> setup_;
 };
 
 // "2026-12-15T14:02:03.123+01:00  A6041234  VPP switched off: pin P driven to 1"; the

@@ -32,11 +32,17 @@ void TForm1::Button_ConfigureClick(QObject* Sender) {
             QStringLiteral("ZORVA SN: %1")
                 .arg(QString::number(static_cast<uint32_t>(serial), 16).toUpper(), 6, u'0'));
     // Testers side by side are told apart by the whole serial in their titles.
-    setWindowTitle(serial == kNotConnected
-                       ? QLatin1String(kWindowTitle)
-                       : QStringLiteral("%1 \u2014 %2")
-                             .arg(QLatin1String(kWindowTitle),
-                                  QString::fromStdString(SerialText(serial))));
+    titleSerial_ = serial == kNotConnected ? QString() : QString::fromStdString(SerialText(serial));
+    ShowTitle();
+}
+
+void TForm1::ShowTitle() {
+    QStringList parts{QLatin1String(kWindowTitle)};
+    if (setup_)
+        parts << QString::fromStdString(setup_->name);
+    if (!titleSerial_.isEmpty())
+        parts << titleSerial_;
+    setWindowTitle(parts.join(QStringLiteral(" \u2014 ")));
 }
 
 int32_t TForm1::Configure(const std::string& why) {
@@ -82,6 +88,7 @@ void TForm1::ShowClosed() {
     Timer1->stop();
     ShowSettings(bench_.State());
     ui.StaticTextSN->setText(QLatin1String(kNotConnectedLabel));
-    setWindowTitle(QLatin1String(kWindowTitle));
+    titleSerial_.clear();
+    ShowTitle();
     ClearReadings();
 }

@@ -30,6 +30,7 @@ void TForm1::BuildMenuBar() {
     menuBar_->setNativeMenuBar(false);
 
     QMenu* file = menuBar_->addMenu(QStringLiteral("&File"));
+    BuildSetupMenus(file);
     recordAction_ = file->addAction(QStringLiteral("&Record readings..."), this,
                                     &TForm1::RecordReadings);
     recordAction_->setObjectName(QStringLiteral("ActionRecord"));

@@ -6,6 +6,7 @@
 #include "ui/dialogs/MessageBox.h"
 #include "ui/records/ReadingRecorder.h"
 #include "ui/selftest/SelfTestDialog.h"
+#include "ui/setups/RecentSetups.h"
 #include "ui/window/TextRoom.h"
 #include "ui/window/ToolTips.h"
 #include "ui/widgets/WheelFocus.h"
@@ -138,6 +139,7 @@ TForm1::TForm1(TTesterOptions options, QWidget* parent)
     Timer1->setInterval(kPollIntervalMs);
     WrapLayoutInScrollArea();
     ApplyLayoutScaling();
+    recentSetups_ = std::make_unique<TRecentSetups>(RecentSetupsFile());
     BuildMenuBar();
     FitOnItsScreen();
     SetControlToolTips(ui);
@@ -167,6 +169,8 @@ TForm1::TForm1(TTesterOptions options, QWidget* parent)
 
 TForm1::~TForm1() {
     RemoveMessageListener(this);
+    // The limits go before the bench does.
+    bench_.SetLimits(nullptr);
     if (Form1 == this)
         Form1 = nullptr;
 }

@@ -5,8 +5,10 @@
 // Controls.cpp, Waves.cpp, EventRules.cpp, LinkMessages.cpp, BenchView.cpp, TForm1.cpp
 // for the window itself). Around the controls: a menu bar (MenuBar.cpp), the feed of
 // the bench's events with the event log, the recorder of readings and the History that
-// follow it, and the self-test (WindowSelfTest.cpp).
+// follow it, the self-test (WindowSelfTest.cpp) and the setups (WindowSetup.cpp).
 #include "link/Bench.h"
+#include "link/Setup.h"
+#include "link/SetupLimits.h"
 #include "resources/FpgaImageSource.h"
 #include "ui/eventlog/EventFeed.h"
 #include "ui/widgets/WindowPlacement.h"
@@ -16,6 +18,7 @@
 #include <QWidget>
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -33,6 +36,7 @@ class TEventLog;
 class TEventLogWindow;
 class THistoryWindow;
 class TReadingRecorder;
+class TRecentSetups;
 class TSelfTestDialog;
 
 // Why the window's close shut the bench down, as the event log says it.
@@ -121,6 +125,20 @@ public:
     // The self-test's window while it is open.
     TSelfTestDialog* SelfTestWindow() const;
 
+    // WindowSetup.cpp: the setups.
+    void OpenSetup();      // File > Open setup...
+    // The file checked whole, its changes shown, and applied only when the operator says
+    // so; true when it was applied.
+    bool OpenSetupFile(const std::string& path);
+    void SaveSetupAs();    // File > Save setup as...
+    void PowerUpTarget();   // Target > Power up
+    void PowerDownTarget(); // Target > Power down
+    // At the start: the last setup opened is offered, never applied without a word.
+    void OfferLastSetup();
+    // The setup applied last, whose limits the bench obeys; none at the start.
+    const std::optional<TSetup>& Setup() const { return setup_; }
+    const TRecentSetups& RecentSetups() const { return *recentSetups_; }
+
     // The layout's controls stand on this, at their layout positions; it scrolls in the
     // part of the window below the menu bar when the window is smaller than the layout.
     QWidget* LayoutArea() const;
@@ -155,6 +173,11 @@ private:
     void FollowWithHistory();
     // WindowSelfTest.cpp
     void EnableLayoutControls(bool enabled);
+    // WindowSetup.cpp
+    void BuildSetupMenus(QMenu* file);
+    void AdoptSetup(const TSetup& setup);
+    void UpdateSetupActions();
+    void ShowTitle(); // Connection.cpp: "ZORVA tester — setup — serial"
 
     TBench bench_;
     TTesterOptions options_;
@@ -178,6 +201,17 @@ private:
     QPointer<TSelfTestDialog> selfTestDialog_;
     bool selfTestRunning_ = false;
     bool closeAfterSelfTest_ = false;
+
+    // The serial the title names; empty when none is connected.
+    QString titleSerial_;
+    std::optional<TSetup> setup_;
+    // The bench keeps the limits by reference: replaced only after the bench has the new ones.
+    std::unique_ptr<TSetupLimits> setupLimits_;
+    std::unique_ptr<TRecentSetups> recentSetups_;
+    QMenu* recentMenu_ = nullptr;
+    QAction* saveSetupAction_ = nullptr;
+    QAction* powerUpAction_ = nullptr;
+    QAction* powerDownAction_ = nullptr;
 };
 
 // The program's one window, created by CreateForm1 (which also runs FormCreate).

@@ -1,5 +1,6 @@
 #include "ui/window/ToolTips.h"
 
+#include "link/Setup.h"
 #include "ui/window/PinRows.h"
 #include "ui_TForm1.h"
 
@@ -20,18 +21,6 @@ void SetControlToolTips(Ui::TForm1& ui) {
         QStringLiteral("Reload (F5): close the programmer and open it again from scratch (FPGA "
                        "configuration, calibration), then every control back to its start."));
     ui.RadioGroupLED->setToolTip(QStringLiteral("The programmer's LED: none, yellow or red."));
-    ui.CheckVDD->setToolTip(
-        QStringLiteral("Switch the target supply VDD on at the level below (%1 to %2 mV), or off.")
-            .arg(kVddMinMillivolts)
-            .arg(kVddMaxMillivolts));
-    ui.SpinEditVDD->setToolTip(SupplyLevelTip("VDD", kVddMinMillivolts, kVddMaxMillivolts));
-    ui.CheckVpp->setToolTip(
-        QStringLiteral("Switch the programming supply VPP on at the level below (%1 to %2 mV), or "
-                       "off. Switching it on releases pin P first; driving or pulling P switches "
-                       "it off.")
-            .arg(kVppMinMillivolts)
-            .arg(kVppMaxMillivolts));
-    ui.SpinEditVpp->setToolTip(SupplyLevelTip("VPP", kVppMinMillivolts, kVppMaxMillivolts));
     for (QLabel* mv : {ui.StaticTextmV, ui.StaticTextmV1})
         mv->setToolTip(QStringLiteral("Millivolts"));
     ui.CheckWaves->setToolTip(
@@ -50,9 +39,30 @@ void SetControlToolTips(Ui::TForm1& ui) {
         warning->setToolTip(
             QStringLiteral("The pins' drivers run from VDD: switch VDD on, or connect an external "
                            "supply."));
+    SetSetupToolTips(ui, nullptr);
+}
 
-    for (const TPinRow& row : PinRows(ui)) {
-        const QString pin = QChar::fromLatin1(row.letter);
+void SetSetupToolTips(Ui::TForm1& ui, const TSetup* setup) {
+    const int32_t vddMax = setup ? setup->limits.vddMaxMillivolts : kVddMaxMillivolts;
+    const int32_t vppMax = setup ? setup->limits.vppMaxMillivolts : kVppMaxMillivolts;
+    ui.CheckVDD->setToolTip(
+        QStringLiteral("Switch the target supply VDD on at the level below (%1 to %2 mV), or off.")
+            .arg(kVddMinMillivolts)
+            .arg(vddMax));
+    ui.SpinEditVDD->setToolTip(SupplyLevelTip("VDD", kVddMinMillivolts, vddMax));
+    ui.CheckVpp->setToolTip(
+        QStringLiteral("Switch the programming supply VPP on at the level below (%1 to %2 mV), or "
+                       "off. Switching it on releases pin P first; driving or pulling P switches "
+                       "it off.")
+            .arg(kVppMinMillivolts)
+            .arg(vppMax));
+    ui.SpinEditVpp->setToolTip(SupplyLevelTip("VPP", kVppMinMillivolts, vppMax));
+
+    const auto rows = PinRows(ui);
+    for (int index = 0; index < kPinCount; ++index) {
+        const TPinRow& row = rows[index];
+        const QString pin = setup ? QString::fromStdString(PinLabel(*setup, index))
+                                  : QString(QChar::fromLatin1(row.letter));
         const QString vppNote = row.letter == kPinLetters[kPinP]
                                     ? QStringLiteral(" Driving or pulling P switches VPP off.")
                                     : QString();

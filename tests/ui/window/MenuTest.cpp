@@ -52,13 +52,13 @@ TEST_F(UiMenu, MenusCommandsAndKeys) {
         titles.push_back(action->text().toStdString());
         menus.push_back(Entries(action->menu()));
     }
-    EXPECT_EQ(titles, (TTexts{"&File", "&View", "&Tools", "&Help"}));
-    ASSERT_EQ(menus.size(), 4u);
+    EXPECT_EQ(titles, (TTexts{"&File", "T&arget", "&View", "&Tools", "&Help"}));
+    ASSERT_EQ(menus.size(), 5u);
     const std::vector<std::vector<TMenuEntry>> expected{
-        {{"&Record readings...", ""},
-         {"&Stop recording", ""},
-         {"&Export history...", ""},
+        {{"&Open setup...", ""}, {"Save setup &as...", ""}, {"Recent se&tups", ""},
+         {"&Record readings...", ""}, {"&Stop recording", ""}, {"&Export history...", ""},
          {"&Quit", "Ctrl+Q"}},
+        {{"Power &up", "F7"}, {"Power &down", "F8"}},
         {{"&History", "Ctrl+H"}, {"&Event log", "Ctrl+L"}},
         {{"&Self-test...", ""}},
         {{"&About", ""}},
