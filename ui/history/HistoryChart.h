@@ -11,6 +11,7 @@
 #include <QStaticText>
 #include <QWidget>
 
+#include <array>
 #include <cstdint>
 #include <map>
 #include <optional>
@@ -51,6 +52,11 @@ class THistoryChart : public QWidget {
     TColumnScale Scale() const;
     // The x of the time's column; nothing when it is outside the view.
     std::optional<int> ColumnX(int64_t unixMs) const;
+
+    // The lanes' names in the margin: a target's name for a pin ("D (MCLR)"), shortened to
+    // the margin; empty for the pin's letter.
+    void SetLaneNames(const std::array<QString, 8>& names);
+    QString LaneLabel(int pin) const;
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
@@ -93,6 +99,7 @@ class THistoryChart : public QWidget {
     mutable std::map<int64_t, QStaticText> timeLabels_;   // by the time each one shows
     mutable std::map<uint64_t, QStaticText> markerTexts_; // by the marker's number
     const THistory* history_ = nullptr;
+    std::array<QString, 8> laneNames_;
     int64_t spanMs_ = 60000;
     int64_t viewEndMs_ = 0;
     bool stale_ = false;

@@ -206,7 +206,17 @@ void THistoryChart::PaintMargin(QPainter& painter, const THistoryLayout& layout)
           kText);
     label(layout.current.bottom() - lineHeight / 2, QStringLiteral("0 mA"), kText);
     for (int pin = 0; pin < kPinCount; ++pin)
-        label(layout.lanes[pin].center().y(), QString(QLatin1Char(kPinLetters[pin])), kText);
+        label(layout.lanes[pin].center().y(), metrics.elidedText(LaneLabel(pin), Qt::ElideRight, right),
+              kText);
+}
+
+void THistoryChart::SetLaneNames(const std::array<QString, 8>& names) {
+    laneNames_ = names;
+    update();
+}
+
+QString THistoryChart::LaneLabel(int pin) const {
+    return laneNames_[pin].isEmpty() ? QString(QLatin1Char(kPinLetters[pin])) : laneNames_[pin];
 }
 
 void THistoryChart::PaintColumns(QPainter& painter, const THistoryLayout& layout, int left,

@@ -60,8 +60,12 @@ void TSpinEdit::Commit() {
     const TTypedLevel check = CheckText(typed);
     if (check.IsLevel())
         return;
-    const QString why = QString::fromStdString(
+    QString why = QString::fromStdString(
         RefusedLevelText(levelName_.toStdString(), typed.toStdString(), check));
+    int number = 0;
+    if (limitReason_ && ParseInteger(typed, number) && number > maxValue_)
+        if (const QString reason = limitReason_(number); !reason.isEmpty())
+            why = reason;
     ShowLevel();
     // Where the operator is looking; the field's own tooltip gives the range as well.
     QToolTip::showText(mapToGlobal(QPoint(0, height())), why, this);

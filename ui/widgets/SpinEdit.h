@@ -16,7 +16,9 @@
 
 #include <QAbstractSpinBox>
 
+#include <functional>
 #include <optional>
+#include <utility>
 
 class TSpinEdit : public QAbstractSpinBox {
     Q_OBJECT
@@ -48,6 +50,9 @@ public:
 
     // Names the level in what a refusal says ("VDD").
     void SetLevelName(const QString& name) { levelName_ = name; }
+    // Why a whole number above the range is refused when the range has a reason of its own
+    // (a target's limit); empty, or none set: the range says it.
+    void SetLimitReason(std::function<QString(int value)> reason) { limitReason_ = std::move(reason); }
 
     void stepBy(int steps) override;
     QValidator::State validate(QString& input, int& pos) const override;
@@ -75,6 +80,7 @@ private:
     int maxValue_ = 0;
     int increment_ = 1;
     int level_ = 0;
+    std::function<QString(int value)> limitReason_;
     QString levelName_ = QStringLiteral("Level");
 };
 

@@ -6,6 +6,8 @@
 #include "link/SetupWrite.h"
 #include "ui/dialogs/MessageBox.h"
 #include "ui/dialogs/Questions.h"
+#include "ui/history/HistoryChart.h"
+#include "ui/history/HistoryWindow.h"
 #include "ui/setups/RecentSetups.h"
 #include "ui/setups/SetupPreview.h"
 #include "ui/window/TForm1.h"
@@ -18,6 +20,10 @@
 #include <QMenuBar>
 #include <QSaveFile>
 #include <QTimer>
+
+#include <array>
+#include <optional>
+#include <utility>
 
 namespace {
 
@@ -111,6 +117,18 @@ void TForm1::AdoptSetup(const TSetup& setup) {
     ui.SpinEditVDD->SetMaxValue(setupLimits_->HighestMillivolts(TSupply::Vdd));
     ui.SpinEditVpp->SetMaxValue(setupLimits_->HighestMillivolts(TSupply::Vpp));
     SetSetupToolTips(ui, &*setup_);
+    // A level typed above a limit is refused in the limit's own words, naming the setup.
+    for (const auto& [edit, supply] : {std::pair{ui.SpinEditVDD, TSupply::Vdd},
+                                       std::pair{ui.SpinEditVpp, TSupply::Vpp}})
+        edit->SetLimitReason([this, supply = supply](int millivolts) {
+            const std::optional<TRefusal> refusal =
+                bench_.Refusal(SupplyLevelSetting(supply), millivolts);
+            return refusal ? QString::fromStdString(refusal->reason) : QString();
+        });
+    std::array<QString, 8> laneNames;
+    for (int pin = 0; pin < kPinCount; ++pin)
+        laneNames[pin] = QString::fromStdString(PinLabel(setup, pin));
+    history_->Chart().SetLaneNames(laneNames);
     ShowTitle();
     UpdateSetupActions();
 }

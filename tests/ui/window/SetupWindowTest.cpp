@@ -6,6 +6,8 @@
 
 #include "link/SetupFile.h"
 #include "ui/dialogs/Questions.h"
+#include "ui/history/HistoryChart.h"
+#include "ui/history/HistoryWindow.h"
 #include "ui/setups/RecentSetups.h"
 #include "ui/setups/SetupPreview.h"
 #include "ui/widgets/SpinEdit.h"
@@ -186,7 +188,7 @@ TEST_F(SetupWindow, TheLimitsNarrowTheSupplyFields) {
         TTexts told;
     };
     const TCase cases[] = {
-        {"3700", {}, {"refused: VDD level 3700 mV is outside 1800 to 3600 mV"}},
+        {"3700", {}, {"refused: VDD 3700 mV is above the setup \"PIC16 3V3\" limit of 3600 mV"}},
         {"3500", {{0x13, 0x92, 0xF4}, kSupplyPause}, {"VDD 3500 mV"}}, // code 2420
     };
     for (const TCase& c : cases) {
@@ -254,6 +256,9 @@ TEST_F(SetupWindow, PinNamesInTheTooltipsAndTheEventLogOnceASetupIsOpen) {
     Choose(Form().ui.ComboBoxD, 2);
     Form().ui.RadioLPullU->click();
     EXPECT_EQ(TakeEventTexts(), (TTexts{"pin D (MCLR) driven to 1", "pin L pull-up"}));
+    // And on the History's lanes.
+    EXPECT_EQ(Form().History().Chart().LaneLabel(0).toStdString(), "D (MCLR)");
+    EXPECT_EQ(Form().History().Chart().LaneLabel(3).toStdString(), "L");
 }
 
 // Opened files, newest first, five at most, in the config folder and the File menu.
