@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Pictures of the setups in the window, against the programmer simulator on a private X
-# server: the preview of the changes as the start offers the last setup, and the window
-# once it is applied.
+# server: the preview of the changes as the start offers the last setup, the window once
+# it is applied, and its History.
 # Usage: tools/setup_screenshots.sh [setup.toml] [docs folder]
 #   ZORVA_BUILD_DIR names the build (default build/).
 set -euo pipefail
@@ -68,4 +68,9 @@ xdotool windowactivate --sync "$preview" key --clearmodifiers alt+a
 window=$(wait_for "^ZORVA tester — .* — ")
 sleep 1 # a few status polls, so the readings are filled in
 import -frame -window "$window" "$out/window-setup.png"
-echo "$out/setup-preview.png $out/window-setup.png"
+# The History, its lanes named as the setup names the pins.
+xdotool windowactivate --sync "$window" key --clearmodifiers ctrl+h
+history=$(wait_for "History")
+sleep 2
+import -frame -window "$history" "$out/history-setup.png"
+echo "$out/setup-preview.png $out/window-setup.png $out/history-setup.png"
