@@ -32,6 +32,22 @@ writes_after_bring_up() {
     sed -n '/^FT_Write .*(216 bytes)/,$p' "$1" | sed -n '2,$s/^FT_Write \(.*\) -> .*/\1/p'
 }
 
+# Starts a server's command line ("$cli" serve --listen 127.0.0.1:0 ...) in the background
+# and waits until it says where it listens; sets server (its pid) and address
+# ("127.0.0.1:PORT", empty when it never listened). A check that ends the script early
+# leaves no server behind.
+start_server() {
+    "$@" >"$work/out" 2>"$work/err" &
+    server=$!
+    trap 'kill -TERM "$server" 2>/dev/null || true; wait "$server" 2>/dev/null || true; rm -rf "$work"' EXIT
+    for _ in $(seq 400); do
+        grep -q '^listening on ' "$work/out" && break
+        kill -0 "$server" 2>/dev/null || break
+        sleep 0.05
+    done
+    address=$(sed -n 's/^listening on //p' "$work/out")
+}
+
 finish() {
     if ((failures)); then
         echo "$failures check(s) failed" >&2

@@ -26,15 +26,7 @@ run=()
 for word in "${command[@]}"; do
     if [[ $word == '$ZORVA_SERVE_ARGS' ]]; then run+=("${expanded[@]}"); else run+=("$word"); fi
 done
-"${run[@]}" >"$work/out" 2>"$work/err" &
-server=$!
-# A check that ends the script early leaves no server behind.
-trap 'kill -TERM "$server" 2>/dev/null || true; wait "$server" 2>/dev/null || true; rm -rf "$work"' EXIT
-for _ in $(seq 400); do
-    grep -q '^listening on ' "$work/out" && break
-    kill -0 "$server" 2>/dev/null || break
-    sleep 0.05
-done
+start_server "${run[@]}"
 grep -q '^listening on 127\.0\.0\.1:[0-9]\+$' "$work/out" ||
     fail "the unit's command serves: $(cat "$work/out" "$work/err")"
 kill -TERM "$server"
