@@ -3,7 +3,6 @@
 #include "BenchReport.h"
 
 #include "bridge/BridgeLibrary.h"
-#include "resources/FpgaImage.h"
 #include "sim/ZorvaSim.h"
 #include "ui/dialogs/MessageBox.h"
 
@@ -26,7 +25,6 @@ TConnectedForm::TConnectedForm() {
     // A private lock: another tester starting on this machine must not stretch a search.
     SetSearchLockName("zorva-bench-" + std::to_string(getpid()));
     SetMessageFunction([](const QString& text) { Fail("message box: " + text.toStdString()); });
-    RegisterFpgaImage();
     form_.reset(CreateForm1());
     RequirePolling("after start");
     form_->show();

@@ -4,7 +4,6 @@
 // Usage: bench_history_tester [--history [span-ms]]
 #include "HistoryFeed.h"
 
-#include "resources/FpgaImage.h"
 #include "ui/history/HistoryWindow.h"
 #include "ui/app/QuitSignals.h"
 #include "ui/app/ShownReport.h"
@@ -22,7 +21,6 @@ int main(int argc, char* argv[]) {
     const bool withHistory = argc > 1 && std::strcmp(argv[1], "--history") == 0;
     const int64_t spanMs = argc > 2 ? std::atoll(argv[2]) : kHistorySpansMs.back();
     QApplication app(argc, argv);
-    RegisterFpgaImage();
     ReportFirstShowWhenAsked(app);
     TQuitSignals quitSignals([] {
         if (Form1)

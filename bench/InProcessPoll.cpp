@@ -13,7 +13,6 @@
 double InProcessPollUs(int roundTrips, int warmUp) {
     setenv("ZORVA_SIM_USB_TIMING", "sleep", 1);
     zsim_reset();
-    RegisterFpgaImage();
     TProgrammer programmer;
     if (programmer.Open(BuiltInFpgaImage().value_or(std::vector<uint8_t>{})) != TOpenStatus::Opened)
         Fail("the simulated programmer did not open in this process");

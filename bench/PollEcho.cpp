@@ -9,7 +9,6 @@
 #include <string>
 
 int main() {
-    RegisterFpgaImage();
     TProgrammer programmer;
     if (programmer.Open(BuiltInFpgaImage().value_or(std::vector<uint8_t>{})) != TOpenStatus::Opened)
         return 3;

@@ -15,7 +15,6 @@ int main(int argc, char* argv[]) {
     const int repetitions = argc > 1 ? std::atoi(argv[1]) : 7;
     if (repetitions < 1)
         Fail("repetitions must be at least 1");
-    RegisterFpgaImage();
     TProgrammer programmer;
     if (programmer.Open(BuiltInFpgaImage().value_or(std::vector<uint8_t>{})) != TOpenStatus::Opened)
         Fail("the simulated programmer did not open");

@@ -1,6 +1,7 @@
 // Loading the D2XX library and binding its entry points.
 #include "bridge/BridgeLibrary.h"
 
+#include "bridge/BridgeFiles.h"
 #include "bridge/FtdiBackend.h"
 #include "platform/SharedLibrary.h"
 
@@ -78,13 +79,11 @@ TBridgeEntryPoints& BridgeEntryPoints() {
     return gEntryPoints;
 }
 
-// FTDI's D2XX for Linux is libftd2xx.so. Names without a slash are found through the
-// dynamic loader's search path only, never the working directory. Where neither D2XX
-// file is installed, libftdi1 serves.
+// Where neither D2XX file is installed, libftdi1 serves (on Linux).
 bool LoadBridgeLibrary() {
     if (BridgeLibraryLoaded())
         return true;
-    if (LoadBridgeLibraryFrom("libftd2xx.so", "liblin_ftd2xx.so"))
+    if (LoadBridgeLibraryFrom(kD2xxFile, kD2xxPrefixedFile))
         return true;
     gFtdiInstalled = InstallFtdiBackend(gEntryPoints);
     return gFtdiInstalled;
@@ -121,7 +120,8 @@ bool BridgeLibraryLoaded() {
 }
 
 std::string BridgeBackendSearchOrder() {
-    return "D2XX (libftd2xx.so, liblin_ftd2xx.so), else " + FtdiBackendName();
+    return std::string("D2XX (") + kD2xxFile + ", " + kD2xxPrefixedFile + "), else " +
+           FtdiBackendName();
 }
 
 std::string BridgeBackendName() {

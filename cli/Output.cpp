@@ -1,11 +1,10 @@
 #include "cli/Output.h"
 
+#include "cli/StandardStreams.h"
 #include "link/QuitSignals.h"
 
 #include <cerrno>
 #include <cstring>
-#include <poll.h>
-#include <unistd.h>
 
 namespace {
 
@@ -13,20 +12,12 @@ enum class TWritten { All, ReaderGone, Failed, Abandoned };
 
 std::string gFailure;
 
-// Until fd takes more, or a quit signal comes: the signal cuts the poll short, and a
-// slice bounds the moment between the look at the flag and the poll.
-void WaitUntilWritable(int fd) {
-    pollfd output{fd, POLLOUT, 0};
-    while (!QuitSignalCame() && poll(&output, 1, 100) == 0) {
-    }
-}
-
 TWritten WriteAll(int fd, std::string_view text, int& error) {
     // A regular file gets no part of a line: where the line starts, to cut it off again.
-    const off_t start = lseek(fd, 0, SEEK_CUR);
+    const int64_t start = StreamOffset(fd);
     size_t done = 0;
     while (done < text.size()) {
-        const ssize_t n = write(fd, text.data() + done, text.size() - done);
+        const long n = WriteToStream(fd, text.data() + done, text.size() - done);
         if (n > 0) {
             done += static_cast<size_t>(n);
             continue;
@@ -42,7 +33,7 @@ TWritten WriteAll(int fd, std::string_view text, int& error) {
             continue;
         }
         if (done > 0 && start >= 0)
-            (void)ftruncate(fd, start);
+            CutStreamBack(fd, start);
         return error == EPIPE ? TWritten::ReaderGone : TWritten::Failed;
     }
     return TWritten::All;
@@ -52,7 +43,7 @@ TWritten WriteAll(int fd, std::string_view text, int& error) {
 
 bool WriteLine(std::string_view line) {
     int error = 0;
-    const TWritten written = WriteAll(STDOUT_FILENO, std::string(line) + "\n", error);
+    const TWritten written = WriteAll(kStandardOutput, std::string(line) + "\n", error);
     if (written == TWritten::Failed && gFailure.empty())
         gFailure = std::string("standard output: ") + std::strerror(error);
     return written == TWritten::All;
@@ -68,5 +59,5 @@ std::string InterruptedText() {
 
 void Tell(std::string_view line) {
     int error = 0;
-    (void)WriteAll(STDERR_FILENO, "zorva-cli: " + std::string(line) + "\n", error);
+    (void)WriteAll(kStandardError, "zorva-cli: " + std::string(line) + "\n", error);
 }

@@ -1,36 +1,26 @@
 // zorva-cli shell: one command per line in, one JSON object per line out. Input,
-// signals and waits meet in one poll(2); whatever ends the session, the programmer gets
+// signals and waits meet in one wait; whatever ends the session, the programmer gets
 // the shutdown sequence (unless its link has failed, when nothing more can reach it),
 // and only then the replies a quit signal held back.
 #include "cli/Commands.h"
 #include "cli/Output.h"
 #include "cli/CliBench.h"
 #include "cli/ShellLines.h"
+#include "cli/StandardStreams.h"
 #include "link/QuitSignals.h"
-
-#include <cerrno>
-#include <poll.h>
-#include <unistd.h>
 
 namespace {
 
 // Until the input ends, the shell is ended or a quit signal comes.
 void ReadInput(TShellLines& shell, const TQuitSignalPipe& signals) {
     while (!shell.Ended()) {
-        pollfd fds[2] = {{STDIN_FILENO, POLLIN, 0}, {signals.ReadFd(), POLLIN, 0}};
-        if (poll(fds, 2, -1) < 0 && errno != EINTR)
-            return;
-        if (signals.HasFired())
-            return;
-        if (!(fds[0].revents & (POLLIN | POLLHUP | POLLERR)))
-            continue;
         char buffer[4096];
-        const ssize_t n = read(STDIN_FILENO, buffer, sizeof buffer);
-        if (n < 0 && (errno == EINTR || errno == EAGAIN))
-            continue;
-        if (n <= 0)
+        const long n = ReadStandardInput(buffer, sizeof buffer, signals);
+        if (n == -2 || signals.HasFired())
+            return;
+        if (n == 0)
             shell.EndOfInput();
-        else
+        else if (n > 0)
             shell.Input(std::string_view(buffer, static_cast<size_t>(n)));
     }
 }

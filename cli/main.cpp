@@ -1,17 +1,14 @@
 #include "cli/Commands.h"
 #include "cli/Output.h"
+#include "cli/StandardStreams.h"
 #include "link/QuitSignals.h"
 #include "link/SearchWait.h"
-#include "resources/FpgaImage.h"
 
-#include <csignal>
 #include <string>
 #include <vector>
 
 int main(int argc, char* argv[]) {
-    // A reader that went away is a failed write to handle, never the end of the process.
-    std::signal(SIGPIPE, SIG_IGN);
-    RegisterFpgaImage();
+    PrepareStandardStreams();
     const TParsedOptions parsed = ParseOptions(std::vector<std::string>(argv + 1, argv + argc));
     if (!parsed.error.empty()) {
         Tell(parsed.error);

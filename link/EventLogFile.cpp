@@ -1,16 +1,14 @@
 #include "link/EventLogFile.h"
 
 #include "link/TesterFolders.h"
+#include "platform/Files.h"
 
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fcntl.h>
 #include <filesystem>
-#include <sys/file.h>
 #include <system_error>
-#include <unistd.h>
 #include <utility>
 
 std::string EventLogPath() {
@@ -25,14 +23,8 @@ namespace {
 // when the holder dies.
 class TFileLock {
 public:
-    explicit TFileLock(int fd) : fd_(fd) {
-        while (fd_ >= 0 && ::flock(fd_, LOCK_EX) != 0 && errno == EINTR) {
-        }
-    }
-    ~TFileLock() {
-        if (fd_ >= 0)
-            ::flock(fd_, LOCK_UN);
-    }
+    explicit TFileLock(int fd) : fd_(fd) { LockFileExclusively(fd_); }
+    ~TFileLock() { UnlockFileExclusively(fd_); }
     TFileLock(const TFileLock&) = delete;
     TFileLock& operator=(const TFileLock&) = delete;
 
@@ -46,8 +38,7 @@ TEventLogFile::TEventLogFile(std::string path, int64_t rotateBytes, int keptFile
     : path_(std::move(path)), rotateBytes_(rotateBytes), keptFiles_(keptFiles) {}
 
 TEventLogFile::~TEventLogFile() {
-    if (lockFd_ >= 0)
-        ::close(lockFd_);
+    CloseFile(lockFd_);
 }
 
 bool TEventLogFile::Append(const std::string& line) {
@@ -82,7 +73,7 @@ bool TEventLogFile::OpenLock() {
     if (!MakeFolder())
         return false;
     const std::string lockPath = path_ + ".lock";
-    lockFd_ = ::open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    lockFd_ = OpenLockFileOf(lockPath);
     if (lockFd_ < 0) {
         error_ = lockPath + ": " + std::strerror(errno);
         return false;

@@ -1,10 +1,9 @@
 #include "link/LineFile.h"
 
+#include "platform/Files.h"
+
 #include <cerrno>
 #include <cstring>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 TLineFile::~TLineFile() {
     Close();
@@ -13,44 +12,42 @@ TLineFile::~TLineFile() {
 bool TLineFile::Open(const std::string& path, TMode mode) {
     Close();
     path_ = path;
-    const int flags = O_WRONLY | O_CREAT | O_CLOEXEC | (mode == TMode::Append ? O_APPEND : O_TRUNC);
-    fd_ = ::open(path.c_str(), flags, 0644);
+    fd_ = OpenFileToWrite(path, mode == TMode::Append);
     if (fd_ < 0)
         return Fail(errno);
-    struct stat status {};
-    if (::fstat(fd_, &status) != 0) {
+    TFileFacts facts;
+    if (!FileFacts(fd_, facts)) {
         const int error = errno;
         Close();
         return Fail(error);
     }
-    size_ = status.st_size;
-    device_ = status.st_dev;
-    inode_ = status.st_ino;
+    size_ = facts.size;
+    device_ = facts.identity.volume;
+    inode_ = facts.identity.index;
     return true;
 }
 
 int64_t TLineFile::SizeOnDisk() const {
-    struct stat status {};
-    if (fd_ < 0 || ::fstat(fd_, &status) != 0)
+    TFileFacts facts;
+    if (fd_ < 0 || !FileFacts(fd_, facts))
         return -1;
-    return status.st_size;
+    return facts.size;
 }
 
 std::string TLineFile::Vanished() const {
     if (fd_ < 0)
         return {};
-    struct stat opened {};
-    if (::fstat(fd_, &opened) == 0 && opened.st_nlink == 0)
+    TFileFacts opened;
+    if (FileFacts(fd_, opened) && opened.deleted)
         return "the file was deleted";
-    struct stat named {};
-    if (::stat(path_.c_str(), &named) != 0 || named.st_dev != device_ || named.st_ino != inode_)
+    TFileIdentity named;
+    if (!PathIdentity(path_, named) || !(named == TFileIdentity{device_, inode_}))
         return "the file was moved away or replaced";
     return {};
 }
 
 void TLineFile::Close() {
-    if (fd_ >= 0)
-        ::close(fd_);
+    CloseFile(fd_);
     fd_ = -1;
     size_ = 0;
 }
@@ -59,21 +56,19 @@ bool TLineFile::WriteLine(std::string_view line) {
     if (fd_ < 0)
         return Fail(EBADF);
     // Where this line starts, also when another program appends to the same file.
-    struct stat status {};
-    if (::fstat(fd_, &status) != 0)
+    TFileFacts facts;
+    if (!FileFacts(fd_, facts))
         return Fail(errno);
-    const off_t start = status.st_size;
+    const int64_t start = facts.size;
     std::string text(line);
     text += '\n';
     size_t done = 0;
     while (done < text.size()) {
-        const ssize_t written = ::write(fd_, text.data() + done, text.size() - done);
-        if (written < 0 && errno == EINTR)
-            continue;
+        const long written = WriteToFile(fd_, text.data() + done, text.size() - done);
         if (written <= 0) {
             Fail(written < 0 ? errno : ENOSPC);
             // A part of a line would read as a row of its own, or spoil the next one.
-            if (done > 0 && ::ftruncate(fd_, start) != 0)
+            if (done > 0 && !TruncateFile(fd_, start))
                 error_ += " (the part of the line written stays in the file)";
             return false;
         }

@@ -2,10 +2,10 @@
 
 #include "link/BenchRules.h"
 #include "link/FixedText.h"
+#include "platform/LocalTime.h"
 
 #include <cstdio>
 #include <cstdlib>
-#include <ctime>
 
 namespace {
 
@@ -65,10 +65,7 @@ std::string IsoTimestamp(int64_t unixMilliseconds, int32_t utcOffsetSeconds) {
 std::string LocalIsoTimestamp(std::chrono::system_clock::time_point when) {
     const int64_t ms =
         std::chrono::duration_cast<std::chrono::milliseconds>(when.time_since_epoch()).count();
-    const time_t seconds = static_cast<time_t>(FloorDiv(ms, 1000));
-    std::tm local{};
-    localtime_r(&seconds, &local);
-    return IsoTimestamp(ms, static_cast<int32_t>(local.tm_gmtoff));
+    return IsoTimestamp(ms, UtcOffsetSecondsAt(FloorDiv(ms, 1000)));
 }
 
 std::string ReadingCsvHeader() {

@@ -35,7 +35,7 @@ private:
 
     std::string name_;
     std::string path_;
-    int fd_ = -1;
+    intptr_t fd_ = -1; // the lock file's descriptor; on Windows the mutex's handle
     int takes_ = 0;
 };
 

@@ -1,6 +1,7 @@
 #pragma once
-// The user's base folders by the XDG base directory rules: the variable when it holds an
-// absolute path (a relative one counts as not set), else its default under HOME.
+// The user's base folders. On POSIX systems by the XDG base directory rules: the variable
+// when it holds an absolute path (a relative one counts as not set), else its default
+// under HOME. On Windows APPDATA (data, config) and LOCALAPPDATA (state, cache).
 #include <string>
 
 enum class TUserFolder {

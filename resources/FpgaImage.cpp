@@ -1,24 +1,13 @@
 #include "resources/FpgaImage.h"
 
-#include <QByteArray>
-#include <QFile>
+#include <cstddef>
 
-// Outside any namespace, as the resource initialiser's declaration requires.
-void RegisterFpgaImage() {
-    Q_INIT_RESOURCE(fpga_image);
-}
-
-namespace {
-// The image lives in a static library whose own initialiser the linker may drop.
-const bool kFpgaImageRegistered = (RegisterFpgaImage(), true);
-} // namespace
+// Generated at build time from the image file.
+extern const uint8_t kBuiltInFpgaImage[];
+extern const size_t kBuiltInFpgaImage_size;
 
 std::optional<std::vector<uint8_t>> BuiltInFpgaImage() {
-    QFile file(QStringLiteral(":/TALVBIN"));
-    if (!file.open(QIODevice::ReadOnly))
+    if (kBuiltInFpgaImage_size == 0)
         return std::nullopt;
-    const QByteArray bytes = file.readAll();
-    if (bytes.size() != file.size())
-        return std::nullopt;
-    return std::vector<uint8_t>(bytes.begin(), bytes.end());
+    return std::vector<uint8_t>(kBuiltInFpgaImage, kBuiltInFpgaImage + kBuiltInFpgaImage_size);
 }

@@ -4,8 +4,5 @@
 #include <optional>
 #include <vector>
 
-// Registers the embedded image with the resource system. Done once at program start;
-// calling it again is harmless.
-void RegisterFpgaImage();
 // The embedded image's bytes; nothing when the program carries none.
 std::optional<std::vector<uint8_t>> BuiltInFpgaImage();

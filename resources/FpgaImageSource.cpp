@@ -2,6 +2,7 @@
 
 #include "resources/FpgaImage.h"
 
+#include "platform/Files.h"
 #include "platform/UserFolders.h"
 
 #include <array>
@@ -9,9 +10,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace {
 
@@ -27,11 +25,6 @@ std::string EnvironmentValue(const char* name) {
     return value ? value : "";
 }
 
-bool Exists(const std::string& path) {
-    struct stat info {};
-    return lstat(path.c_str(), &info) == 0;
-}
-
 TFpgaImage WithCrc(std::vector<uint8_t> bytes, std::string source) {
     TFpgaImage image{std::move(bytes), std::move(source), 0};
     image.crc32 = Crc32(image.bytes.data(), image.bytes.size());
@@ -41,19 +34,17 @@ TFpgaImage WithCrc(std::vector<uint8_t> bytes, std::string source) {
 } // namespace
 
 TFpgaImageChoice ReadFpgaImageFile(const std::string& path) {
-    // Non-blocking: opening a FIFO or a device must not wait for a writer before its type
-    // is checked. A regular file reads the same either way.
-    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    const int fd = OpenFileToRead(path);
     if (fd < 0)
         return Failed(path, std::string("cannot be read (") + std::strerror(errno) + ")");
-    struct stat info {};
-    if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
-        close(fd);
+    TFileFacts facts;
+    if (!FileFacts(fd, facts) || !facts.regular) {
+        CloseFile(fd);
         return Failed(path, "is not a regular file");
     }
-    const auto size = static_cast<uint64_t>(info.st_size);
+    const auto size = static_cast<uint64_t>(facts.size);
     if (size > kMaxFpgaImageBytes) {
-        close(fd);
+        CloseFile(fd);
         return Failed(path, "is too large (" + std::to_string(size) +
                                 " bytes; the programmer takes at most " +
                                 std::to_string(kMaxFpgaImageBytes) + ")");
@@ -61,17 +52,16 @@ TFpgaImageChoice ReadFpgaImageFile(const std::string& path) {
     std::vector<uint8_t> bytes(size);
     size_t done = 0;
     while (done < bytes.size()) {
-        const ssize_t n = read(fd, bytes.data() + done, bytes.size() - done);
-        if (n < 0 && errno == EINTR)
-            continue;
+        const long n = ReadFromFile(fd, reinterpret_cast<char*>(bytes.data()) + done,
+                                    bytes.size() - done);
         if (n <= 0) {
             const std::string reason = n < 0 ? std::strerror(errno) : "it got shorter";
-            close(fd);
+            CloseFile(fd);
             return Failed(path, "cannot be read (" + reason + ")");
         }
         done += static_cast<size_t>(n);
     }
-    close(fd);
+    CloseFile(fd);
     if (bytes.empty())
         return Failed(path, "is empty");
     return {WithCrc(std::move(bytes), path), ""};
@@ -89,7 +79,7 @@ TFpgaImageChoice ChooseFpgaImage(const TFpgaImageSearch& search) {
     for (const std::string& dir : search.systemDataDirs)
         candidates.push_back(dir + kImageInDataDir);
     for (const std::string& candidate : candidates)
-        if (Exists(candidate))
+        if (PathExists(candidate))
             return ReadFpgaImageFile(candidate);
     auto builtIn = BuiltInFpgaImage();
     if (!builtIn || builtIn->empty())

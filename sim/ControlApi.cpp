@@ -11,7 +11,7 @@
 #include <cstring>
 #include <mutex>
 
-#define ZSIM_EXPORT extern "C" __attribute__((visibility("default")))
+#include "SimExport.h"
 
 namespace {
 
@@ -48,7 +48,11 @@ bool ValidAmount(double amount) {
 
 ZSIM_EXPORT void zsim_unset_environment(void) {
     for (const char* name : zsim::EnvironmentVariables())
+#ifdef _WIN32
+        _putenv_s(name, ""); // an empty value removes the variable
+#else
         unsetenv(name);
+#endif
 }
 
 ZSIM_EXPORT void zsim_reset(void) {

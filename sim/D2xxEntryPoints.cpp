@@ -13,7 +13,7 @@
 #else
 #define ZSIM_ENTRY(name) name
 #endif
-#define ZSIM_EXPORT extern "C" __attribute__((visibility("default")))
+#include "SimExport.h"
 
 namespace {
 

@@ -10,7 +10,8 @@ void Trace::OpenFile(const std::string& path) {
     CloseFile();
     if (path.empty())
         return;
-    file_ = std::fopen(path.c_str(), "a");
+    // Binary: the same lines, byte for byte, on every system.
+    file_ = std::fopen(path.c_str(), "ab");
     if (!file_)
         std::fprintf(stderr, "zorva-sim: cannot write the trace file \"%s\": %s\n", path.c_str(),
                      std::strerror(errno));

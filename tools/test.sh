@@ -14,3 +14,6 @@ tools/valgrind-session.sh
 # and the system libraries (tools/lsan.supp), never in our code.
 ZORVA_PRESET=asan tools/build.sh
 ctest --preset asan -j "$(nproc)"
+
+# The Windows programs, built with mingw-w64 and run under Wine.
+tools/wine-run.sh

@@ -3,8 +3,6 @@
 
 #include "ScriptedBridge.h"
 
-#include <QFile>
-
 #include <gtest/gtest.h>
 
 namespace {
@@ -280,28 +278,6 @@ TEST(LinkFpgaLoader, EachFailingStepExits) {
         EXPECT_EQ(Configure(bridge, image), last);
         EXPECT_EQ(bridge.calls, expected);
     }
-}
-
-// Q_CLEANUP_RESOURCE declares its function at block scope, so it cannot sit in the
-// anonymous namespace's test body.
-} // namespace
-
-void UnregisterFpgaImage() {
-    Q_CLEANUP_RESOURCE(fpga_image);
-}
-
-namespace {
-
-TEST(LinkFpgaLoader, MissingImageReadsAsNone) {
-    UnregisterFpgaImage();
-    EXPECT_FALSE(QFile::exists(QStringLiteral(":/TALVBIN")));
-    EXPECT_FALSE(BuiltInFpgaImage());
-
-    RegisterFpgaImage();
-    EXPECT_TRUE(QFile::exists(QStringLiteral(":/TALVBIN")));
-    const auto image = BuiltInFpgaImage();
-    ASSERT_TRUE(image);
-    EXPECT_FALSE(image->empty());
 }
 
 } // namespace

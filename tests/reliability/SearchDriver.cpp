@@ -15,7 +15,6 @@
 
 #include "bridge/BridgeLibrary.h"
 #include "link/SearchWait.h"
-#include "resources/FpgaImage.h"
 #include "ui/dialogs/MessageBox.h"
 #include "ui/window/TForm1.h"
 
@@ -79,7 +78,6 @@ int main(int argc, char* argv[]) {
     const bool hold = argc > 3 && std::string_view(argv[3]) == "hold";
 
     QApplication app(argc, argv);
-    RegisterFpgaImage();
     SetMessageFunction(
         [](const QString& text) { std::fprintf(stderr, "message: %s\n", qPrintable(text)); });
     if (const char* lockName = std::getenv("ZORVA_SEARCH_LOCK_NAME"))

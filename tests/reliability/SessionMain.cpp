@@ -4,7 +4,6 @@
 // released and unpowered.
 #include "Session.h"
 
-#include "resources/FpgaImage.h"
 #include "sim/ZorvaSim.h"
 #include "ui/dialogs/MessageBox.h"
 
@@ -17,7 +16,6 @@
 
 int main(int argc, char* argv[]) {
     QApplication app(argc, argv);
-    RegisterFpgaImage();
     int messages = 0;
     SetMessageFunction([&messages](const QString& text) {
         std::fprintf(stderr, "message: %s\n", qPrintable(text));

@@ -1,5 +1,4 @@
 #include "link/SearchWait.h"
-#include "resources/FpgaImage.h"
 #include "ui/app/CommandLine.h"
 #include "ui/app/QuitSignals.h"
 #include "ui/app/ShownReport.h"
@@ -17,7 +16,6 @@ int main(int argc, char* argv[]) {
     if (commandLine.exitStatus)
         return *commandLine.exitStatus;
     QApplication app(argc, argv);
-    RegisterFpgaImage();
     ReportFirstShowWhenAsked(app);
     // No box: the wait may come before the window is there, and ends by itself.
     SetSearchWaitNotice(
