@@ -2,6 +2,7 @@
 
 #include "link/QuitSignals.h"
 
+#include <cerrno>
 #include <chrono>
 #include <condition_variable>
 #include <cstring>
@@ -81,8 +82,27 @@ void WaitUntilWritable(int) {
         Sleep(10);
 }
 
+// Straight to the handle: the runtime's errno for a pipe whose reader went away varies,
+// the system's error does not.
 long WriteToStream(int fd, const char* data, size_t size) {
-    return _write(fd, data, static_cast<unsigned>(size));
+    DWORD written = 0;
+    if (WriteFile(reinterpret_cast<HANDLE>(_get_osfhandle(fd)), data, static_cast<DWORD>(size),
+                  &written, nullptr))
+        return static_cast<long>(written);
+    switch (GetLastError()) {
+    case ERROR_NO_DATA:
+    case ERROR_BROKEN_PIPE:
+    case ERROR_PIPE_NOT_CONNECTED:
+        errno = EPIPE;
+        break;
+    case ERROR_DISK_FULL:
+    case ERROR_HANDLE_DISK_FULL:
+        errno = ENOSPC;
+        break;
+    default:
+        errno = EIO;
+    }
+    return -1;
 }
 
 int64_t StreamOffset(int fd) {

@@ -14,7 +14,7 @@ packages=(
     tesseract-ocr tesseract-ocr-eng
     valgrind
     python3-pyvisa python3-pyvisa-py python3-pytest socat systemd
-    g++-mingw-w64-x86-64-posix wine wine64
+    g++-mingw-w64-x86-64-posix wine wine64 zip
     locales
 )
 
