@@ -11,7 +11,8 @@ name=zorva-cli-$version-windows-x86_64
 stage=$(mktemp -d)
 trap 'rm -rf "$stage"' EXIT
 mkdir "$stage/$name"
-cp build-windows/cli/zorva-cli.exe "$stage/$name/"
+# Without the build's debugging information: a tenth of the size.
+x86_64-w64-mingw32-strip -o "$stage/$name/zorva-cli.exe" build-windows/cli/zorva-cli.exe
 # Notepad reads either line end; CR LF keeps older viewers happy.
 sed 's/$/\r/' packaging/windows/README.txt >"$stage/$name/README.txt"
 zip_file=$root/build-windows/$name.zip
