@@ -197,6 +197,8 @@ TShellLine ParseShellLine(std::string_view line) {
         return Simple(TKind::Help, words, "help");
     if (verb == "quit" || verb == "exit")
         return Simple(TKind::Quit, words, "quit");
+    if (verb == "reconnect")
+        return Simple(TKind::Reconnect, words, "reconnect");
     if (verb == "power") {
         if (words.size() != 2 || (Lower(words[1]) != "up" && Lower(words[1]) != "down"))
             return Error("usage: power up | power down");
