@@ -230,5 +230,5 @@ TShellLine ParseShellLine(std::string_view line) {
 std::string ShellHelpText() {
     return "vdd on|off|MV; vpp on|off|MV; " + PinCommandWords("pin", kPinLevelNames) + "; " +
            PinCommandWords("pull", kPullNames) + "; " + LedCommandWords() +
-           "; status; wait N[ms|s]; selftest --yes; power up|down; setup show; help; quit";
+           "; status; wait N[ms|s]; selftest --yes; power up|down; setup show; reconnect; help; quit";
 }
