@@ -20,16 +20,14 @@ XDG_CONFIG_HOME=$home/config XDG_STATE_HOME=$home/state QT_FONT_DPI=96 \
 pids+=($!)
 
 window=$(wait_for "^ZORVA tester — ")
-# VDD on and the LED red, so that the question has settings to list: the VDD box and the
-# LED's red button, found below the menu bar (its height differs between styles); the
-# trace tells when the click reached the programmer.
-vdd_on=0
-for bar in 20 22 24 26 28 30 32 34; do
-    xdotool mousemove --window "$window" 30 $((207 + bar)) click 1
-    sleep 0.3
-    if grep -q '21 80 80 87 94' "$trace"; then vdd_on=1; break; fi
-done
-((vdd_on)) || { echo "VDD could not be switched on" >&2; exit 1; }
+# VDD on and the LED red, so that the question has settings to list: clicks where the
+# window shows the VDD box and the LED's red button at 96 DPI; the trace tells whether
+# they reached the programmer.
+xdotool mousemove --window "$window" 22 183 click 1
+sleep 0.3
+xdotool mousemove --window "$window" 34 149 click 1
+sleep 0.3
+grep -q '21 80 80 87 94' "$trace" || { echo "VDD could not be switched on" >&2; exit 1; }
 # The box of the lost link (titled as the window now is, with no serial), then the bar.
 box=
 for _ in $(seq 150); do

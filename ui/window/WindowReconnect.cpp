@@ -1,4 +1,4 @@
-// The window after its programmer went away: a bar under the menu says what it waits for,
+// The window after its programmer went away: a bar over the serial says what it waits for,
 // with a way to stop waiting; the programmer that comes back is shown connected with
 // everything released and off, and only then is the operator asked whether to restore
 // what was set (Cancel unless they say otherwise). Another programmer is never taken
@@ -11,9 +11,10 @@
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QMenuBar>
 #include <QPushButton>
 #include <QTimer>
+
+#include <algorithm>
 
 namespace {
 // The watch searches at most once a second however often it is asked.
@@ -28,9 +29,10 @@ void TForm1::BuildWaitingBar() {
     waitingBar_->setStyleSheet(
         QStringLiteral("#WaitingBar { background: #fff4c2; border-bottom: 1px solid #c9a800; }"));
     auto* layout = new QHBoxLayout(waitingBar_);
-    layout->setContentsMargins(8, 4, 8, 4);
+    layout->setContentsMargins(6, 2, 6, 2);
     waitingText_ = new QLabel(waitingBar_);
     waitingText_->setObjectName(QStringLiteral("WaitingText"));
+    waitingText_->setWordWrap(true);
     auto* stop = new QPushButton(QStringLiteral("Stop waiting"), waitingBar_);
     stop->setObjectName(QStringLiteral("StopWaiting"));
     layout->addWidget(waitingText_, 1);
@@ -61,8 +63,13 @@ void TForm1::ShowReconnectNews(const TBenchEvent& event) {
         return;
     case TReconnectNews::Waiting: {
         waitingText_->setText(QString::fromStdString(reconnect_->WaitingText()));
-        const int top = menuBar_ ? menuBar_->height() : 0;
-        waitingBar_->setGeometry(0, top, width(), waitingBar_->sizeHint().height());
+        // Over the serial label, where the connection is read, leaving Reload free.
+        const QPoint label = ui.StaticTextSN->mapTo(this, QPoint(0, 0));
+        const QPoint reload = ui.Button_Configure->mapTo(this, QPoint(0, 0));
+        const int left = label.x() - 4;
+        waitingBar_->setGeometry(left, reload.y() - 2, width() - left,
+                                 std::max(waitingBar_->sizeHint().height(),
+                                          ui.Button_Configure->height() + 4));
         waitingBar_->show();
         waitingBar_->raise();
         waitTimer_->start();
