@@ -95,12 +95,15 @@ void TShellLines::Handle(const std::string& line) {
     }
     using TKind = TShellCommand::TKind;
     const TKind kind = parsed.command->kind;
-    if (Waits() && cli_.LinkLost() && kind != TKind::Reconnect && kind != TKind::Help &&
+    const bool lostBefore = cli_.LinkLost();
+    if (Waits() && lostBefore && kind != TKind::Reconnect && kind != TKind::Help &&
         kind != TKind::Quit) {
         Fail(ProgrammerGoneWords());
         return;
     }
     Execute(*parsed.command);
+    if (Waits() && lostBefore)
+        return; // help, quit or reconnect: answered
     if (Waits() && cli_.LinkLost()) {
         Fail(cli_.Message() + "; " + ProgrammerGoneWords());
         return;

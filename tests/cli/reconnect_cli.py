@@ -145,12 +145,15 @@ def monitor_leaves_another_alone(work):
 
 def shell_reconnects(work):
     env = run_env(work, "shell", ZORVA_SIM_UNPLUG_AFTER="1")
-    script = "vdd on\nstatus\npin D 1\nreconnect\nstatus\nquit\n"
+    script = "vdd on\nstatus\npin D 1\nhelp\nreconnect\nstatus\nquit\n"
     result = subprocess.run([CLI, "shell", "--reconnect"], input=script.encode(), env=env,
                             capture_output=True, timeout=DEADLINE_S)
     replies = [json.loads(l) for l in result.stdout.decode().splitlines()]
-    check(len(replies) == 6, "shell: one reply a command: %r" % replies)
-    if len(replies) == 6:
+    check(len(replies) == 7, "shell: one reply a command: %r" % replies)
+    if len(replies) == 7:
+        help_reply = replies.pop(3)
+        check(help_reply.get("ok") is True and "reconnect" in help_reply.get("commands", ""),
+              "shell: help answers while the programmer is gone: %r" % help_reply)
         check(replies[1] == {"ok": False, "error": "Communication error!; the programmer is gone: "
                              "'reconnect' waits for it to come back"},
               "shell: the loss is told: %r" % replies[1])
