@@ -130,6 +130,21 @@ TEST_F(Reconnect, TheSameProgrammerComesBackWithEverythingOff) {
               (TLines{"VDD on at 3300 mV", "pin D pull-up", "pin C driven to 1", "LED red"}));
 }
 
+// The return is a bring-up as at the start, write for write: the image, the calibration
+// request, the reset; with nothing on before, nothing more.
+TEST_F(Reconnect, TheReturnIsBroughtUpAsTheStartWas) {
+    const size_t start = SimTraceMark();
+    OpenOrFail();
+    const TWrites startWrites = SimWritesSince(start);
+    ASSERT_FALSE(startWrites.empty());
+    Unplug();
+    zsim_replug(nullptr);
+    const size_t back = SimTraceMark();
+    ASSERT_EQ(PollFor(2s), TReconnectWatch::TStep::Back);
+    EXPECT_EQ(SimWritesSince(back), startWrites);
+    EXPECT_EQ(zsim_fpga_configured(), 1);
+}
+
 TEST_F(Reconnect, RestoreSetsTheSettingsAgainWhenAsked) {
     OpenOrFail();
     bench_.SetLed(1);
