@@ -7,6 +7,7 @@ simulator unplugs it after a few status requests and plugs it in again 200 ms la
    is switched on again.
 2. monitor --reconnect with another serial coming back: "other_programmer", and not one
    write after the loss.
+   With --reconnect=1 and no return: "stopped_waiting", and the exit status of a lost link.
 3. shell --reconnect: the loss is told, every command refused until 'reconnect', which
    brings the programmer back with everything off.
 4. serve --reconnect: the connection stays; 202 and then 206 in its error queue, bit 1 of
@@ -143,6 +144,18 @@ def monitor_leaves_another_alone(work):
     check(rc == 0, "other: ends at the quit signal (rc %r)" % rc)
 
 
+def monitor_gives_up(work):
+    env = run_env(work, "gives_up", ZORVA_SIM_REPLUG_AFTER_MS="600000")
+    result = subprocess.run([CLI, "monitor", "--interval", "20", "--format", "jsonl",
+                             "--reconnect=1"], env=env, capture_output=True, timeout=DEADLINE_S)
+    lines = result.stdout.decode().splitlines()
+    check(events(lines) == ["disconnected", "waiting", "stopped_waiting"],
+          "gives up: told: %r" % events(lines))
+    check(result.returncode == 1, "gives up: the exit status of a lost link (rc %r)" %
+          result.returncode)
+    check("Communication error!" in result.stderr.decode(), "gives up: the lost link's message")
+
+
 def shell_reconnects(work):
     env = run_env(work, "shell", ZORVA_SIM_UNPLUG_AFTER="1")
     script = "vdd on\nstatus\npin D 1\nhelp\nreconnect\nstatus\nquit\n"
@@ -246,6 +259,7 @@ def serve_keeps_its_clients(work):
 with tempfile.TemporaryDirectory() as work:
     monitor_comes_back(work)
     monitor_leaves_another_alone(work)
+    monitor_gives_up(work)
     shell_reconnects(work)
     serve_keeps_its_clients(work)
 finish()
