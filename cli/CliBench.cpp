@@ -44,6 +44,12 @@ std::string TCliBench::Why(const std::string& what) const {
 }
 
 void TCliBench::Take(const TBenchEvent& event) {
+    // The programmer came back (--reconnect): its link works again.
+    if (event.kind == TBenchEventKind::Reconnect && event.reconnect->news == TReconnectNews::Back) {
+        linkLost_ = false;
+        message_.clear();
+        return;
+    }
     if (event.kind != TBenchEventKind::LinkFailed || !event.failure)
         return;
     if (*event.failure == TLinkFailure::NotOpen) {
@@ -94,8 +100,10 @@ int TCliBench::Open(const TCliOptions& options) {
     }
     imageCrc32_ = choice.image->crc32;
     imageSource_ = choice.image->source;
-    const TOpenStatus status = bench_.Open(choice.image->bytes, options.serial.value_or(kAnySerial),
-                                           DescribeFpgaImage(*choice.image), Why(""));
+    image_ = choice.image->bytes;
+    imageWords_ = DescribeFpgaImage(*choice.image);
+    const TOpenStatus status =
+        bench_.Open(image_, options.serial.value_or(kAnySerial), imageWords_, Why(""));
     if (status == TOpenStatus::Opened && bench_.IsOpen() && !QuitSignalCame())
         return kExitOk;
     // Opened but closed again at once: its link failed, and the programmer is as good as

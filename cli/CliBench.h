@@ -13,6 +13,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 class TCliBench {
   public:
@@ -44,6 +45,9 @@ class TCliBench {
     // The image's CRC-32 and where it came from, once opened.
     uint32_t ImageCrc32() const { return imageCrc32_; }
     const std::string& ImageSource() const { return imageSource_; }
+    // The image the programmer was brought up with, and its words, for a bring-up again.
+    const std::vector<uint8_t>& Image() const { return image_; }
+    const std::string& ImageWords() const { return imageWords_; }
 
     // The last failure's message, in the window's words.
     const std::string& Message() const { return message_; }
@@ -64,6 +68,8 @@ class TCliBench {
     std::optional<TBenchEventLog> log_;
     uint32_t imageCrc32_ = 0;
     std::string imageSource_;
+    std::vector<uint8_t> image_;
+    std::string imageWords_;
     std::string message_;
     bool linkLost_ = false;
     bool shutDown_ = false;

@@ -5,6 +5,7 @@
 #include "cli/Commands.h"
 #include "cli/Output.h"
 #include "cli/CliBench.h"
+#include "cli/CliReconnect.h"
 #include "cli/MonitorRecording.h"
 #include "link/OperatorTexts.h"
 #include "link/QuitSignals.h"
@@ -60,7 +61,7 @@ TMonitorEnd Failure(std::string message) {
 // The readings until the duration ends, a signal comes, the reader goes away or the
 // output fails.
 TMonitorEnd Monitor(TCliBench& held, const TCliOptions& options, const TQuitSignalPipe& signals,
-                    const TMonitorRecording* recording) {
+                    const TMonitorRecording* recording, TCliReconnect& reconnect) {
     const TMonitorEnd signalled{signals.Name(), false};
     const TMonitorEnd readerGone{"its output went away", false};
     for (const auto& [supply, millivolts] : {std::pair{TSupply::Vdd, options.vddMillivolts},
@@ -90,6 +91,16 @@ TMonitorEnd Monitor(TCliBench& held, const TCliOptions& options, const TQuitSign
             return signalled;
         if (read.result == TStatusRead::TResult::TimedOut)
             return Failure(NoStatusReplyText());
+        if (held.LinkLost() && reconnect.Enabled()) {
+            // The supplies asked for stay off after a return: nothing is restored unasked.
+            const TCliReconnect::TOutcome outcome = reconnect.Wait(wait);
+            if (outcome == TCliReconnect::TOutcome::Interrupted || signals.HasFired())
+                return signalled;
+            if (outcome == TCliReconnect::TOutcome::GaveUp)
+                return Failure(held.Message());
+            next = TSteady::now();
+            continue;
+        }
         if (read.result != TStatusRead::TResult::Reply || !held.Bench().LastReading())
             return Failure(held.Message());
         if (recording) {
@@ -120,8 +131,21 @@ int RunMonitor(const TCliOptions& options, const TQuitSignalPipe& signals) {
     if (IsFileFormat(options.format))
         recording.emplace(held.Bench(), options);
     const bool recordingFailed = recording && !recording->Failure().empty();
-    const TMonitorEnd end = recordingFailed ? TMonitorEnd{"its recording could not be opened", false}
-                                            : Monitor(held, options, signals, recording ? &*recording : nullptr);
+    TCliReconnect reconnect(held, options);
+    // The wait is reported where the readings go for JSON lines, else to people.
+    const int subscription = held.Bench().Subscribe([&options](const TBenchEvent& event) {
+        if (event.kind != TBenchEventKind::Reconnect)
+            return;
+        if (options.format == TMonitorFormat::Jsonl)
+            WriteLine(ReconnectJson(event));
+        else
+            Tell(event.text);
+    });
+    const TMonitorEnd end =
+        recordingFailed ? TMonitorEnd{"its recording could not be opened", false}
+                        : Monitor(held, options, signals, recording ? &*recording : nullptr,
+                                  reconnect);
+    held.Bench().Unsubscribe(subscription);
     // The shutdown first: a message must not keep the programmer powered.
     held.ShutDown(end.why);
     if (end.failed)

@@ -134,6 +134,18 @@ struct TParser {
                 return Fail("--duration takes seconds above 0, such as 10 or 2.5, not '" + value +
                             "'");
             o.durationSeconds = seconds;
+        } else if (name == "--reconnect") {
+            if (command != TCliCommand::Monitor && command != TCliCommand::Serve &&
+                command != TCliCommand::Shell)
+                return Fail("--reconnect belongs to 'monitor', 'serve' or 'shell'");
+            o.reconnect = true;
+            if (!inline_)
+                return true; // for ever
+            double seconds = 0;
+            if (!ParseSeconds(*inline_, seconds) || seconds <= 0 || seconds > kMaxDurationSeconds)
+                return Fail("--reconnect takes seconds above 0, such as --reconnect=60, not '" +
+                            *inline_ + "'");
+            o.reconnectSeconds = seconds;
         } else if (name == "--listen") {
             if (!onlyFor(TCliCommand::Serve, "serve") || !Value(name, inline_, value))
                 return false;
@@ -317,12 +329,17 @@ Commands:
                                 bring a programmer up, switch on the supplies asked for,
                                 and print a timestamped reading every interval until the
                                 duration ends or Ctrl-C (interval 100 ms, no end)
+  monitor ... --reconnect[=S]   keep running when the programmer goes away: wait for it
+                                (S seconds, or for ever) and carry on with everything off
   monitor ... --format sr|vcd --output FILE [--checkpoint S]
                                 record the readings to FILE as they come: a sigrok
                                 session (.sr, closed whole every S seconds, 10 by
                                 default) or a VCD (every reading written at once)
-  shell [--setup FILE]          one command per line on standard input, one JSON reply
-                                per line on standard output; 'help' lists the commands
+  shell [--setup FILE] [--reconnect[=S]]
+                                one command per line on standard input, one JSON reply
+                                per line on standard output; 'help' lists the commands;
+                                with --reconnect a lost programmer does not end it:
+                                commands are refused until 'reconnect' brings it back
   selftest --yes [--json] [--report FILE] [--setup FILE]
                                 test the programmer with nothing in its target socket;
                                 --json prints the JSON report instead of the table,
@@ -331,7 +348,7 @@ Commands:
   setup check FILE [--json]     check a setup file whole and print what it would do:
                                 its settings, limits and power sequences
   serve [--listen ADDRESS:PORT] [--allow NETWORK]... [--setup FILE] [--allow-selftest]
-        [--watchdog S] [--idle-timeout S] [--max-connections N]
+        [--watchdog S] [--idle-timeout S] [--max-connections N] [--reconnect[=S]]
                                 the programmer as a SCPI instrument on a TCP port
                                 (default 127.0.0.1:5025); prints "listening on
                                 ADDRESS:PORT" once it listens (docs/scpi.md)

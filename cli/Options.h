@@ -47,6 +47,9 @@ struct TCliOptions {
     uint32_t watchdogMs = 30'000;
     uint32_t idleMs = 600'000;
     uint32_t maxConnections = 8;
+    // monitor, serve and shell: --reconnect[=SECONDS], waiting for a programmer that went away
+    bool reconnect = false;
+    std::optional<double> reconnectSeconds; // none: for ever
     // monitor
     std::optional<int32_t> vddMillivolts;
     std::optional<int32_t> vppMillivolts;

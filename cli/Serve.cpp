@@ -2,6 +2,7 @@
 // wait: the listening socket, the clients, the bench's poll every 100 ms, the watchdog
 // and the quit signals. However the server ends, the programmer gets the shutdown.
 #include "cli/CliBench.h"
+#include "cli/CliReconnect.h"
 #include "cli/Commands.h"
 #include "cli/Output.h"
 #include "cli/scpi/ScpiInstrument.h"
@@ -25,8 +26,9 @@ bool Loopback(const std::string& host) {
 class TServer {
   public:
     TServer(TTcpPort& port, TScpiInstrument& instrument, const TCliOptions& options,
-            const TQuitSignalPipe& signals)
-        : port_(port), instrument_(instrument), options_(options), signals_(signals) {}
+            const TQuitSignalPipe& signals, TCliReconnect& reconnect)
+        : port_(port), instrument_(instrument), options_(options), signals_(signals),
+          reconnect_(reconnect) {}
 
     // Until a quit signal or a lost link; the reason.
     std::string Run() {
@@ -86,12 +88,18 @@ class TServer {
             return false;
         }
         if (TSteady::now() >= nextPoll_) {
-            // The answer to a fault report comes from the bench's own poll.
-            instrument_.Bench().Poll();
+            // The answer to a fault report comes from the bench's own poll; while the
+            // programmer is gone, the wait for it searches at most once a second.
+            if (reconnect_.Waiting())
+                reconnect_.Poll();
+            else
+                instrument_.Bench().Poll();
             nextPoll_ = TSteady::now() + kBenchPollInterval;
         }
         for (const int id : instrument_.Check())
             port_.Close(id);
+        if (instrument_.LinkLost() && reconnect_.Waiting())
+            return true;
         if (instrument_.LinkLost()) {
             ended_ = instrument_.Held().Message();
             return false;
@@ -103,6 +111,7 @@ class TServer {
     TScpiInstrument& instrument_;
     const TCliOptions& options_;
     const TQuitSignalPipe& signals_;
+    TCliReconnect& reconnect_;
     TSteady::time_point nextPoll_ = TSteady::now();
     std::string ended_;
 };
@@ -134,7 +143,8 @@ int RunServe(const TCliOptions& options, const TQuitSignalPipe& signals) {
             [] { return TSteady::now(); });
         if (!WriteLine("listening on " + port.BoundAddress()))
             return kExitOutput;
-        why = TServer(port, instrument, options, signals).Run();
+        TCliReconnect reconnect(held, options);
+        why = TServer(port, instrument, options, signals, reconnect).Run();
     }
     const bool lost = held.LinkLost();
     held.ShutDown(why);

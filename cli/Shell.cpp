@@ -5,6 +5,7 @@
 #include "cli/Commands.h"
 #include "cli/Output.h"
 #include "cli/CliBench.h"
+#include "cli/CliReconnect.h"
 #include "cli/ShellLines.h"
 #include "cli/StandardStreams.h"
 #include "link/QuitSignals.h"
@@ -35,6 +36,8 @@ int RunShell(const TCliOptions& options, const TQuitSignalPipe& signals) {
     }
     TShellLines shell(held, signals, [](const std::string& line) { return WriteLine(line); },
                       [&signals](uint32_t ms) { return signals.Sleep(ms); });
+    TCliReconnect reconnect(held, options);
+    shell.SetReconnect(&reconnect);
     ReadInput(shell, signals);
     held.ShutDown(signals.HasFired() ? std::string(signals.Name()) : shell.EndWords());
     shell.WriteHeldReplies();

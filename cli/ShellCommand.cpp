@@ -197,6 +197,8 @@ TShellLine ParseShellLine(std::string_view line) {
         return Simple(TKind::Help, words, "help");
     if (verb == "quit" || verb == "exit")
         return Simple(TKind::Quit, words, "quit");
+    if (verb == "reconnect")
+        return Simple(TKind::Reconnect, words, "reconnect");
     if (verb == "power") {
         if (words.size() != 2 || (Lower(words[1]) != "up" && Lower(words[1]) != "down"))
             return Error("usage: power up | power down");
@@ -228,5 +230,5 @@ TShellLine ParseShellLine(std::string_view line) {
 std::string ShellHelpText() {
     return "vdd on|off|MV; vpp on|off|MV; " + PinCommandWords("pin", kPinLevelNames) + "; " +
            PinCommandWords("pull", kPullNames) + "; " + LedCommandWords() +
-           "; status; wait N[ms|s]; selftest --yes; power up|down; setup show; help; quit";
+           "; status; wait N[ms|s]; selftest --yes; power up|down; setup show; reconnect; help; quit";
 }

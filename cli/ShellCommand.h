@@ -12,7 +12,7 @@
 struct TShellCommand {
     enum class TKind {
         SupplyLevel, SupplySwitch, Pin, Pull, Led, Status, Wait, SelfTest,
-        PowerUp, PowerDown, SetupShow, Help, Quit
+        PowerUp, PowerDown, SetupShow, Help, Quit, Reconnect
     };
     TKind kind = TKind::Help;
     TSupply supply = TSupply::Vdd;

@@ -30,6 +30,12 @@ TJson ErrorJson(const std::string& error) {
 
 } // namespace
 
+namespace {
+std::string ProgrammerGoneWords() {
+    return "the programmer is gone: 'reconnect' waits for it to come back";
+}
+} // namespace
+
 std::string ShellErrorReply(const std::string& error) {
     return JsonText(ErrorJson(error));
 }
@@ -87,7 +93,21 @@ void TShellLines::Handle(const std::string& line) {
         Fail(parsed.error);
         return;
     }
+    using TKind = TShellCommand::TKind;
+    const TKind kind = parsed.command->kind;
+    const bool lostBefore = cli_.LinkLost();
+    if (Waits() && lostBefore && kind != TKind::Reconnect && kind != TKind::Help &&
+        kind != TKind::Quit) {
+        Fail(ProgrammerGoneWords());
+        return;
+    }
     Execute(*parsed.command);
+    if (Waits() && lostBefore)
+        return; // help, quit or reconnect: answered
+    if (Waits() && cli_.LinkLost()) {
+        Fail(cli_.Message() + "; " + ProgrammerGoneWords());
+        return;
+    }
     if (cli_.LinkLost() && !ended_) {
         // The programmer has been closed; nothing more can reach it.
         Fail(cli_.Message());
@@ -140,6 +160,9 @@ void TShellLines::Execute(const TShellCommand& c) {
     case TKind::Quit:
         Reply({{"ok", true}, {"bye", true}});
         End("quit");
+        return;
+    case TKind::Reconnect:
+        Reconnect();
         return;
     }
     if (cli_.LinkLost())
@@ -246,4 +269,27 @@ void TShellLines::EndOfInput() {
         Handle(pending_);
     pending_.clear();
     End("end of input");
+}
+
+// Waits for the programmer that went away; it comes back with everything released and off.
+void TShellLines::Reconnect() {
+    if (!Waits()) {
+        Fail("'reconnect' needs zorva-cli shell --reconnect");
+        return;
+    }
+    if (!cli_.LinkLost()) {
+        Reply({{"ok", true}, {"connected", bench_.SerialText()}});
+        return;
+    }
+    switch (reconnect_->Wait(wait_)) {
+    case TCliReconnect::TOutcome::Back:
+        Reply({{"ok", true}, {"reconnected", bench_.SerialText()}, {"settings", SettingsJson(bench_.State())}});
+        return;
+    case TCliReconnect::TOutcome::Interrupted:
+        End(std::string(signals_.Name()));
+        return;
+    case TCliReconnect::TOutcome::GaveUp:
+        break;
+    }
+    Fail("the programmer did not come back");
 }

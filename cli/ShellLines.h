@@ -4,6 +4,7 @@
 // line runs, however many came with it, and the replies still due are held back until
 // the caller has shut the programmer down.
 #include "cli/CliBench.h"
+#include "cli/CliReconnect.h"
 #include "cli/ShellCommand.h"
 #include "link/Json.h"
 #include "link/QuitSignals.h"
@@ -25,6 +26,10 @@ class TShellLines {
     ~TShellLines();
     TShellLines(const TShellLines&) = delete;
     TShellLines& operator=(const TShellLines&) = delete;
+
+    // With --reconnect: a lost link no longer ends the shell; every command but help, quit
+    // and reconnect is refused until 'reconnect' has brought the programmer back.
+    void SetReconnect(TCliReconnect* reconnect) { reconnect_ = reconnect; }
 
     // Runs every whole line that the bytes complete.
     void Input(std::string_view bytes);
@@ -51,6 +56,8 @@ class TShellLines {
     void Power(bool up);
     void SetupShow();
     void End(std::string words);
+    void Reconnect();
+    bool Waits() const { return reconnect_ && reconnect_->Enabled(); }
 
     TCliBench& cli_;
     TBench& bench_;
@@ -66,6 +73,7 @@ class TShellLines {
     // Why the bench refused the command being run; empty when it did not.
     std::string refusal_;
     int subscription_ = 0;
+    TCliReconnect* reconnect_ = nullptr;
 };
 
 // {"ok":false,"error":"..."}

@@ -86,6 +86,12 @@ TBenchEvent TBench::Event(TBenchEventKind kind, std::string text) const {
     return event;
 }
 
+void TBench::TellReconnect(TReconnectEvent reconnect, std::string text) {
+    TBenchEvent event = Event(TBenchEventKind::Reconnect, std::move(text));
+    event.reconnect = std::move(reconnect);
+    Tell(std::move(event));
+}
+
 std::string TBench::AskersWhy() const {
     return operations_.empty() ? askers_.back().why : operations_.back().asker.why;
 }

@@ -83,6 +83,9 @@ class TBench : private TLinkFailureSink, private TCommandWatcher {
     // For what is no setting: the end of the process (CloseAtExit) and raw command traffic.
     TProgrammer& Programmer() { return programmer_; }
     std::string SerialText() const { return serial_; }
+    // Tells what the wait for a programmer that went away has come to (link/Reconnect.h),
+    // with the bench's time and settings.
+    void TellReconnect(TReconnectEvent reconnect, std::string text);
     // Counts the closes: an operation that outlives its connection (the waves) learns that
     // the connection went away under it.
     uint64_t Closes() const { return closes_; }

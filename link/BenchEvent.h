@@ -76,6 +76,21 @@ enum class TBenchEventKind {
     Reset,        // the programmer's reset word goes out (the end of a shutdown)
     LinkFailed,   // failure; text is the operator's message
     Step,         // a step of a sequence (a power-up) starts, or the sequence stopped
+    Reconnect,    // the wait for a programmer that went away: reconnect
+};
+
+// What the wait for a programmer that went away has come to.
+enum class TReconnectNews {
+    Disconnected,    // the link failed: the programmer is gone or not answering
+    Waiting,         // searching for it (at most once a second)
+    Back,            // the same programmer, brought up with everything released and off
+    OtherProgrammer, // a programmer with another serial is attached; it is left alone
+    StoppedWaiting,  // the wait ended without it (asked to stop, or out of time)
+};
+
+struct TReconnectEvent {
+    TReconnectNews news = TReconnectNews::Disconnected;
+    std::string serial; // the awaited programmer's; for OtherProgrammer, the other one's
 };
 
 struct TBenchEvent {
@@ -91,4 +106,5 @@ struct TBenchEvent {
     std::optional<TReading> reading;
     uint8_t faultCode = 0;
     std::optional<TLinkFailure> failure;
+    std::optional<TReconnectEvent> reconnect;
 };

@@ -121,7 +121,12 @@ ZSIM_EXPORT void zsim_fail_next(const char* entryPoint) {
 
 ZSIM_EXPORT void zsim_unplug(void) {
     std::lock_guard lock(zsim::InstanceLock());
-    zsim::Instance().devices.Unplug();
+    zsim::Instance().Unplug();
+}
+
+ZSIM_EXPORT void zsim_replug(const char* serial) {
+    std::lock_guard lock(zsim::InstanceLock());
+    zsim::Instance().Replug(serial ? std::optional<std::string>(serial) : std::nullopt);
 }
 
 ZSIM_EXPORT void zsim_split_next_reply(unsigned pieces) {

@@ -42,6 +42,7 @@ uint32_t Call(const char* name, Operation operation, Describe describe, const vo
               size_t count = 0) {
     std::lock_guard lock(zsim::InstanceLock());
     Simulator& sim = zsim::Instance();
+    sim.KeepTime();
     uint32_t status = sim.faults.TakeFailNext(name) ? zsim::InjectedStatus(name) : operation(sim);
     sim.trace.Record(name, status, static_cast<const uint8_t*>(bytes), count);
     if (sim.trace.ToFile()) {

@@ -47,6 +47,24 @@ void DeviceTable::Unplug() {
         device->present = false;
 }
 
+std::vector<Device*> DeviceTable::Replug(const std::optional<std::string>& serial) {
+    const Device* current = Current();
+    std::vector<Device*> back;
+    const size_t count = devices_.size();
+    for (size_t i = 0; i < count; ++i) {
+        Device& gone = *devices_[i];
+        if (gone.present || gone.replaced)
+            continue;
+        gone.replaced = true;
+        const std::string& returning = serial && &gone == current ? *serial : gone.serial;
+        Device* fresh = devices_[size_t(Add(gone.vid, gone.pid, returning, gone.canOpen))].get();
+        if (lastOpened_ == &gone)
+            lastOpened_ = fresh;
+        back.push_back(fresh);
+    }
+    return back;
+}
+
 std::vector<Device*> DeviceTable::Enumerated() const {
     std::vector<Device*> list;
     for (const auto& device : devices_) {

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -23,6 +24,7 @@ struct Device {
     std::string serial;
     bool canOpen = true;
     bool present = true;
+    bool replaced = false; // it left and came back as another device
     void* handle = nullptr; // null while closed
     Bridge bridge;
 };
@@ -36,6 +38,10 @@ class DeviceTable {
     // the host has named them.
     void IncludeIds(uint32_t vid, uint32_t pid);
     void Unplug();
+    // Each device that left comes back as a fresh one (a new id and power-up state) with
+    // its IDs, and its own serial, except the current device, which takes serial when
+    // given. Returns the devices that came back.
+    std::vector<Device*> Replug(const std::optional<std::string>& serial);
 
     std::vector<Device*> Enumerated() const;
     // By its id; null once the device has left the table.

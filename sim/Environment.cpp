@@ -148,6 +148,22 @@ TimingMode TimingVariable() {
     return TimingMode::Off;
 }
 
+std::optional<std::chrono::milliseconds> MillisecondsVariable(const char* name) {
+    auto count = NumberVariable<uint64_t>(name);
+    return count ? std::optional(std::chrono::milliseconds(*count)) : std::nullopt;
+}
+
+ReplugSettings ReplugVariables() {
+    ReplugSettings replug;
+    replug.unplugAfterPolls = NumberVariable<uint64_t>("ZORVA_SIM_UNPLUG_AFTER");
+    replug.unplugAfterWrites = NumberVariable<uint64_t>("ZORVA_SIM_UNPLUG_AFTER_WRITES");
+    replug.unplugAfter = MillisecondsVariable("ZORVA_SIM_UNPLUG_AFTER_MS");
+    replug.replugAfter = MillisecondsVariable("ZORVA_SIM_REPLUG_AFTER_MS");
+    if (const char* serial = std::getenv("ZORVA_SIM_REPLUG_SERIAL"))
+        replug.replugSerial = serial;
+    return replug;
+}
+
 } // namespace
 
 const std::vector<const char*>& EnvironmentVariables() {
@@ -156,7 +172,9 @@ const std::vector<const char*>& EnvironmentVariables() {
         "ZORVA_SIM_BUTTON",        "ZORVA_SIM_FAULT",       "ZORVA_SIM_FAULT_AFTER",
         "ZORVA_SIM_UNPLUG_AFTER",  "ZORVA_SIM_STUCK",       "ZORVA_SIM_SHORT",
         "ZORVA_SIM_VDD_GAIN",      "ZORVA_SIM_VDD_OFFSET_MV", "ZORVA_SIM_VPP_GAIN",
-        "ZORVA_SIM_VPP_OFFSET_MV", "ZORVA_SIM_VPP_LOAD_MA", "ZORVA_SIM_USB_TIMING"};
+        "ZORVA_SIM_VPP_OFFSET_MV", "ZORVA_SIM_VPP_LOAD_MA", "ZORVA_SIM_USB_TIMING",
+        "ZORVA_SIM_UNPLUG_AFTER_WRITES", "ZORVA_SIM_UNPLUG_AFTER_MS", "ZORVA_SIM_REPLUG_AFTER_MS",
+        "ZORVA_SIM_REPLUG_SERIAL"};
     return names;
 }
 
@@ -171,7 +189,7 @@ Settings ReadEnvironment() {
     settings.buttonPressed = NumberVariable<int>("ZORVA_SIM_BUTTON").value_or(0) != 0;
     settings.fault = NumberVariable<uint8_t>("ZORVA_SIM_FAULT");
     settings.faultAfterPolls = NumberVariable<uint64_t>("ZORVA_SIM_FAULT_AFTER").value_or(0);
-    settings.unplugAfterPolls = NumberVariable<uint64_t>("ZORVA_SIM_UNPLUG_AFTER");
+    settings.replug = ReplugVariables();
     settings.stuckPins =
         Variable("ZORVA_SIM_STUCK", ParseStuckPins).value_or(std::vector<StuckPin>{});
     settings.shorts = Variable("ZORVA_SIM_SHORT", ParseShorts).value_or(std::vector<PinShort>{});

@@ -1,6 +1,7 @@
 #pragma once
 // The ZORVA_SIM_* environment variables that set the simulator up for runs of
 // the real program.
+#include "Replug.h"
 #include "Supplies.h"
 #include "UsbTiming.h"
 
@@ -37,7 +38,7 @@ struct Settings {
     std::string pinInputs; // one character per pin D..T: '0', '1', else floating
     std::optional<uint8_t> fault;
     uint64_t faultAfterPolls = 0;
-    std::optional<uint64_t> unplugAfterPolls;
+    ReplugSettings replug;
     std::vector<StuckPin> stuckPins;
     std::vector<PinShort> shorts;
     std::array<SupplyError, 2> supplyErrors; // VDD, VPP

@@ -55,7 +55,8 @@ void Simulator::Reset() {
     }
     for (const auto& device : devices.All())
         SetUpBoard(device->bridge.GetFpga().GetProgrammer(), settings);
-    unplugAfterPolls_ = settings.unplugAfterPolls;
+    replug_.Arm(settings.replug, ReplugPlan::Clock::now());
+    settings_ = std::move(settings);
 }
 
 uint32_t Simulator::Open(int index, void** handle) {
@@ -117,8 +118,30 @@ uint32_t Simulator::Write(void* handle, const uint8_t* data, uint32_t count, uin
 
 void Simulator::UnplugWhenDue(const Device& device) {
     const Programmer& programmer = device.bridge.GetFpga().GetProgrammer();
-    if (unplugAfterPolls_ && programmer.StatusRequests() >= *unplugAfterPolls_)
-        devices.Unplug();
+    if (replug_.LeavesAfterWrite(programmer.StatusRequests()))
+        Unplug();
+}
+
+void Simulator::KeepTime() {
+    if (!replug_.Timed())
+        return;
+    const auto now = ReplugPlan::Clock::now();
+    if (replug_.LeavesNow(now))
+        Unplug();
+    if (replug_.ReturnsNow(now)) {
+        replug_.NoteReturned();
+        Replug(replug_.ReturnSerial());
+    }
+}
+
+void Simulator::Unplug() {
+    devices.Unplug();
+    replug_.NoteLeft(ReplugPlan::Clock::now());
+}
+
+void Simulator::Replug(const std::optional<std::string>& serial) {
+    for (Device* device : devices.Replug(serial))
+        SetUpBoard(device->bridge.GetFpga().GetProgrammer(), settings_);
 }
 
 uint32_t Simulator::ResetDevice(void* handle) {

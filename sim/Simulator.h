@@ -2,7 +2,9 @@
 // The whole simulated setup: the devices, armed faults and the trace, and the D2XX
 // operations, each returning the D2XX status of its call.
 #include "DeviceTable.h"
+#include "Environment.h"
 #include "FaultPlan.h"
+#include "Replug.h"
 #include "Trace.h"
 #include "UsbTiming.h"
 
@@ -48,9 +50,14 @@ class Simulator {
     // The calls that only set something the simulation does not model.
     uint32_t CheckHandle(void* handle) const;
 
-    // Unplugs every device once the programmer has answered the status requests
-    // ZORVA_SIM_UNPLUG_AFTER allows; called after each write to device.
+    // Unplugs every device once the programmer has answered the status requests or
+    // taken the writes the replug plan allows; called after each write to device.
     void UnplugWhenDue(const Device& device);
+    // At the start of every call: what the replug plan's clock says is due.
+    void KeepTime();
+    void Unplug();
+    // See DeviceTable::Replug; the devices that come back are set up as at the start.
+    void Replug(const std::optional<std::string>& serial);
 
     DeviceTable devices;
     FaultPlan faults;
@@ -58,7 +65,8 @@ class Simulator {
     UsbTiming timing;
 
   private:
-    std::optional<uint64_t> unplugAfterPolls_;
+    ReplugPlan replug_;
+    Settings settings_;
 };
 
 // The status a call armed to fail returns.

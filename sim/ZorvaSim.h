@@ -42,6 +42,11 @@ void zsim_fail_next(const char* entryPoint);            // "FT_Open", "FT_GetDev
                                                         // FT_Open fails with 3, others with 4
 void zsim_unplug(void);                                 // every device: later calls on
                                                         // their handles fail with 4
+void zsim_replug(const char* serial);                   // the devices that left come back
+                                                        // as fresh ones (FPGA unloaded,
+                                                        // everything off; new handles
+                                                        // needed), the current one with
+                                                        // serial (null: its own)
 void zsim_split_next_reply(unsigned pieces);            // next reply appears over several queue queries
 void zsim_add_stray_bytes(const uint8_t* bytes, size_t count);
 void zsim_raise_fault(uint8_t faultReport);             // r8 of every status reply (bit 7

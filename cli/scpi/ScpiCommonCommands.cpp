@@ -52,7 +52,8 @@ void EventStatusEnableQuery(TScpiCall& call) {
 }
 
 void StatusByte(TScpiCall& call) {
-    call.Answer(std::to_string(call.session.StatusByte()));
+    const bool gone = call.instrument.LinkLost();
+    call.Answer(std::to_string(call.session.StatusByte() | (gone ? kStbProgrammerGone : 0)));
 }
 
 void SelfTest(TScpiCall& call) {

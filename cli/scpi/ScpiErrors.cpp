@@ -39,6 +39,8 @@ constexpr TCodeText kTexts[] = {
     {TScpiCode::NoStatusReply, "No status reply"},
     {TScpiCode::WatchdogExpired, "Watchdog expired"},
     {TScpiCode::SequenceStopped, "Sequence stopped"},
+    {TScpiCode::ProgrammerBack, "Programmer back"},
+    {TScpiCode::OtherProgrammer, "Other programmer"},
 };
 
 // A reply is one line between double quotes: a quote inside is doubled, a control

@@ -41,6 +41,8 @@ struct TScpiCode {
         NoStatusReply = 203,   // a measurement got no status reply in time
         WatchdogExpired = 204, // the controller was silent too long: released and off
         SequenceStopped = 205, // a setup's power-up or power-down stopped at a step
+        ProgrammerBack = 206,  // the programmer came back (--reconnect): everything is off
+        OtherProgrammer = 207, // another programmer is attached instead: left alone
     };
 };
 

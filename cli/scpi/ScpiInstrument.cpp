@@ -43,6 +43,15 @@ void TScpiInstrument::Take(const TBenchEvent& event) {
             for (auto& [id, session] : sessions_)
                 session.Error(TScpiCode::LinkLost, event.text);
         break;
+    case TBenchEventKind::Reconnect:
+        if (event.reconnect->news == TReconnectNews::Back ||
+            event.reconnect->news == TReconnectNews::OtherProgrammer)
+            for (auto& [id, session] : sessions_)
+                session.Error(event.reconnect->news == TReconnectNews::Back
+                                  ? TScpiCode::ProgrammerBack
+                                  : TScpiCode::OtherProgrammer,
+                              event.text);
+        break;
     default:
         break;
     }

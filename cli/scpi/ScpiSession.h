@@ -14,6 +14,8 @@ inline constexpr uint8_t kEsrDeviceError = 0x08;
 inline constexpr uint8_t kEsrExecutionError = 0x10;
 inline constexpr uint8_t kEsrCommandError = 0x20;
 // The status byte's: the error queue holds something; the event status summary.
+// While the programmer is gone and the server waits for it (--reconnect).
+inline constexpr uint8_t kStbProgrammerGone = 0x02;
 inline constexpr uint8_t kStbErrorQueue = 0x04;
 inline constexpr uint8_t kStbEventSummary = 0x20;
 

@@ -2,7 +2,9 @@
 
 namespace zsim {
 
-UsbCall::UsbCall(const char* name) : lock_(InstanceLock()), name_(name) {}
+UsbCall::UsbCall(const char* name) : lock_(InstanceLock()), name_(name) {
+    Sim().KeepTime();
+}
 
 UsbCall::~UsbCall() {
     Trace& trace = Sim().trace;

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -147,6 +148,11 @@ TEST(CliOptions, UsageErrorsSayWhatIsWrong) {
         {{"serve", "--max-connections", "0"}, "--max-connections takes 1 to 64, not '0'"},
         {{"serve", "--allow-selftest=1"}, "--allow-selftest takes no value"},
         {{"serve", "--setup="}, "--setup needs a file name"},
+        {{"list", "--reconnect"}, "--reconnect belongs to 'monitor', 'serve' or 'shell'"},
+        {{"monitor", "--reconnect=0"},
+         "--reconnect takes seconds above 0, such as --reconnect=60, not '0'"},
+        {{"serve", "--reconnect=soon"},
+         "--reconnect takes seconds above 0, such as --reconnect=60, not 'soon'"},
     };
     for (const TCase& c : cases) {
         std::string shown;
@@ -154,6 +160,34 @@ TEST(CliOptions, UsageErrorsSayWhatIsWrong) {
             shown += arg + " ";
         EXPECT_EQ(ParseOptions(c.args).error, c.error) << shown;
     }
+}
+
+// --reconnect has an optional value: without one the wait lasts for ever, so a following
+// word is never taken as its value.
+TEST(CliOptions, ReconnectWaitsForEverOrForItsSeconds) {
+    struct TCase {
+        std::vector<std::string> args;
+        bool reconnect;
+        std::optional<double> seconds;
+        TCliCommand command;
+    };
+    const TCase cases[] = {
+        {{"monitor"}, false, std::nullopt, TCliCommand::Monitor},
+        {{"monitor", "--reconnect"}, true, std::nullopt, TCliCommand::Monitor},
+        {{"monitor", "--reconnect=90"}, true, 90.0, TCliCommand::Monitor},
+        {{"serve", "--reconnect=2.5"}, true, 2.5, TCliCommand::Serve},
+        {{"shell", "--reconnect"}, true, std::nullopt, TCliCommand::Shell},
+    };
+    for (const TCase& c : cases) {
+        const TParsedOptions p = ParseOptions(c.args);
+        EXPECT_EQ(p.error, "") << c.args.back();
+        EXPECT_EQ(p.options.command, c.command) << c.args.back();
+        EXPECT_EQ(p.options.reconnect, c.reconnect) << c.args.back();
+        EXPECT_EQ(p.options.reconnectSeconds, c.seconds) << c.args.back();
+    }
+    EXPECT_EQ(ParseOptions({"monitor", "--reconnect", "30"}).error,
+              "one command at a time: unexpected '30'")
+        << "the value goes after '='";
 }
 
 TEST(CliOptions, SetupCheckTakesItsFileAndJson) {

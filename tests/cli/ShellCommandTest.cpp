@@ -67,6 +67,7 @@ TEST(ShellCommand, TheRest) {
     EXPECT_EQ(Parsed("help").kind, TKind::Help);
     EXPECT_EQ(Parsed("quit").kind, TKind::Quit);
     EXPECT_EQ(Parsed("exit").kind, TKind::Quit);
+    EXPECT_EQ(Parsed("Reconnect").kind, TKind::Reconnect);
     EXPECT_FALSE(Parsed("selftest").confirmed);
     EXPECT_TRUE(Parsed("selftest --yes").confirmed);
     EXPECT_EQ(Parsed("power up").kind, TKind::PowerUp);

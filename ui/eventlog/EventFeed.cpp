@@ -41,6 +41,7 @@ void TEventFeed::Take(const TBenchEvent& event) {
         return;
     case TBenchEventKind::Refused:
     case TBenchEventKind::Step:
+    case TBenchEventKind::Reconnect:
         Send(TEventKind::Note, event);
         return;
     case TBenchEventKind::Reading:

@@ -55,6 +55,9 @@ void TForm1::TakeBenchEvent(const TBenchEvent& event) {
     case TBenchEventKind::LinkFailed:
         ReportLinkFailure(*event.failure);
         return;
+    case TBenchEventKind::Reconnect:
+        ShowReconnectNews(event);
+        return;
     case TBenchEventKind::Connected:
     case TBenchEventKind::Reset:
     case TBenchEventKind::Step:

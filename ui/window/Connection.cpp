@@ -24,7 +24,10 @@ void TForm1::Button_ConfigureClick(QObject* Sender) {
     // A command, not a setting: the window tells it as the operator's.
     if (byOperator)
         events_.Tell(TEventKind::OperatorChange, QLatin1String(kReload));
-    const int32_t serial = Configure(byOperator ? kReload : "start");
+    ShowSerial(Configure(byOperator ? kReload : "start"));
+}
+
+void TForm1::ShowSerial(int32_t serial) {
     if (serial == kNotConnected)
         ui.StaticTextSN->setText(QLatin1String(kNotConnectedLabel));
     else
@@ -64,6 +67,7 @@ int32_t TForm1::Configure(const std::string& why) {
         return kNotConnected;
     }
     fpgaImage_ = std::move(choice.image);
+    WatchForReturn();
     const TOpenStatus status = bench_.Open(fpgaImage_->bytes, options_.serialFilter,
                                            DescribeFpgaImage(*fpgaImage_), why);
     if (status != TOpenStatus::Opened) {

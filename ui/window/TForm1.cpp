@@ -165,6 +165,7 @@ TForm1::TForm1(TTesterOptions options, QWidget* parent)
         });
     ConnectEventHandlers();
     bench_.Subscribe([this](const TBenchEvent& event) { TakeBenchEvent(event); });
+    BuildWaitingBar();
 }
 
 TForm1::~TForm1() {

@@ -7,6 +7,7 @@
 // the bench's events with the event log, the recorder of readings and the History that
 // follow it, the self-test (WindowSelfTest.cpp) and the setups (WindowSetup.cpp).
 #include "link/Bench.h"
+#include "link/Reconnect.h"
 #include "link/Setup.h"
 #include "link/SetupLimits.h"
 #include "resources/FpgaImageSource.h"
@@ -24,6 +25,7 @@
 #include <vector>
 
 class QAction;
+class QFrame;
 class QCloseEvent;
 class QDialog;
 class QLabel;
@@ -178,6 +180,14 @@ private:
     void AdoptSetup(const TSetup& setup);
     void UpdateSetupActions();
     void ShowTitle(); // Connection.cpp: "ZORVA tester — setup — serial"
+    void ShowSerial(int32_t serial); // Connection.cpp: the label and the title
+    // WindowReconnect.cpp: the wait for a programmer that went away, its bar, and the
+    // questions on its return.
+    void BuildWaitingBar();
+    void WatchForReturn();
+    void ShowReconnectNews(const TBenchEvent& event);
+    void AskToRestore();
+    void AskToTakeOther();
 
     TBench bench_;
     TTesterOptions options_;
@@ -212,6 +222,17 @@ private:
     QAction* saveSetupAction_ = nullptr;
     QAction* powerUpAction_ = nullptr;
     QAction* powerDownAction_ = nullptr;
+    std::unique_ptr<TReconnectWatch> reconnect_;
+    QFrame* waitingBar_ = nullptr;
+    QLabel* waitingText_ = nullptr;
+    QTimer* waitTimer_ = nullptr;
+
+public:
+    // For tests: the wait in progress (null before the first open) and its bar.
+    TReconnectWatch* Reconnect() { return reconnect_.get(); }
+    QFrame* WaitingBar() { return waitingBar_; }
+    // One tick of the wait, as its timer runs it.
+    void PollForReturn();
 };
 
 // The program's one window, created by CreateForm1 (which also runs FormCreate).

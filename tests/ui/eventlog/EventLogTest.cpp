@@ -147,13 +147,15 @@ TEST_F(UiEventLog, EveryStatusReplyIsAReadingWithItsValues) {
     EXPECT_EQ(Form().EventLog().Lines().size(), linesBefore) << "readings are not log lines";
 }
 
+// After the message, the wait for the programmer to come back (ui/window/WindowReconnect.cpp).
 TEST_F(UiEventLog, CommunicationErrorsCloseWithTheirReason) {
     zsim_fail_write(1);
     Form().ui.CheckVDD->click();
     EXPECT_EQ(TakeEventTexts(),
               (TTexts{"VDD on at 3000 mV",
                       "connection closed: communication error: a write to the programmer failed",
-                      "message: Communication error!"}));
+                      "message: Communication error!", "programmer A6041234 disconnected",
+                      "waiting for the programmer to come back\u2026"}));
     ExpectOneMessageAfterClose("Communication error!");
 
     NewWindow();
@@ -163,7 +165,8 @@ TEST_F(UiEventLog, CommunicationErrorsCloseWithTheirReason) {
     EXPECT_EQ(TakeEventTexts(),
               (TTexts{"connection closed: communication error: the receive queue could not be "
                       "queried",
-                      "message: Communication error!"}));
+                      "message: Communication error!", "programmer A6041234 disconnected",
+                      "waiting for the programmer to come back\u2026"}));
 
     NewWindow();
     TakeEventTexts();

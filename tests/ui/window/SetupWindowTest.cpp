@@ -19,6 +19,7 @@
 #include <QMenuBar>
 #include <QTest>
 
+#include <chrono>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -330,6 +331,37 @@ TEST_F(SetupWindow, TheLastSetupIsOfferedAtTheStartNeverAppliedUnasked) {
         EXPECT_EQ(!WritesSince(mark).empty(), c.sends);
         EXPECT_EQ(Form().Setup().has_value(), c.sends);
     }
+}
+
+// Back after an unplug with a setup open: the question offers the setup's power-up instead
+// of a list, and a yes runs it after the return's writes.
+TEST_F(SetupWindow, BackAfterAnUnplugOffersTheSetupsPowerUp) {
+    OpenByMenu(Write("pic.toml", kSetupText), true);
+    std::chrono::steady_clock::time_point now{};
+    Form().Reconnect()->SetClock([&now] { return now; });
+    std::vector<std::string> questions;
+    SetConfirmFunction([&](const QString& text) {
+        questions.push_back(text.toStdString());
+        return true;
+    });
+    zsim_unplug();
+    Tick();
+    zsim_replug(nullptr);
+    const size_t mark = Mark();
+    now += std::chrono::seconds(1);
+    Form().PollForReturn();
+    QApplication::processEvents();
+    SetConfirmFunction({});
+    EXPECT_EQ(questions, TTexts{"The programmer is back with everything released and off.\n"
+                                "Run the power-up of the setup PIC16 3V3?"});
+    const TWrites powerUp{kVddDac3300mV, kSupplyPause, kVddOnWord, {0x20}, {0xC8},
+                          kVppDac9000mV, kSupplyPause, kVppOnWord};
+    const TWrites writes = WritesSince(mark);
+    ASSERT_GE(writes.size(), powerUp.size());
+    EXPECT_EQ(TWrites(writes.end() - static_cast<std::ptrdiff_t>(powerUp.size()), writes.end()),
+              powerUp);
+    EXPECT_TRUE(Form().ui.CheckVpp->isChecked());
+    TakeMessages();
 }
 
 // Save setup as: the bench as it stands, with the open setup's names, limits and
