@@ -144,6 +144,8 @@ std::string ReadSrRecording(const std::string& path, const TRecordingSink& sink)
                              std::isnan(values[1]) && std::isnan(values[2]);
             if (!gap && sink.sample)
                 sink.sample(SampleOfSlot(startMs + slot * periodMs, unit, values));
+            if (sink.Stopped())
+                return {};
         }
     }
     return {};
