@@ -94,6 +94,7 @@ void THistoryWindow::ShowRecording(std::unique_ptr<TRecordingView> recording) {
     pause_->hide();
     recordingLabel_->show();
     connect(recording_.get(), &TRecordingView::Progress, this, &THistoryWindow::RecordingRead);
+    connect(chart_, &THistoryChart::Painted, recording_.get(), &TRecordingView::Resume);
     recordingShown_ = false;
     RecordingRead();
 }

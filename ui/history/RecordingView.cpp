@@ -11,9 +11,11 @@ static_assert(std::is_trivially_copyable_v<THistorySample>,
               "samples go to the file as they are in memory");
 
 namespace {
-// Samples handed on together: the fewer the writes and wake-ups, the faster the reading.
-constexpr size_t kSamplesPerWrite = 4096;
+// Samples written together: the fewer the writes, the faster the reading.
+constexpr size_t kSamplesPerWrite = 1024;
 constexpr qint64 kRecordBytes = sizeof(THistorySample);
+// The window follows the reading this often: more would take its time from the painting.
+constexpr auto kProgressEvery = std::chrono::milliseconds(250);
 } // namespace
 
 THistorySample HistorySampleOf(const TRecordingSample& sample) {
@@ -31,8 +33,8 @@ THistorySample HistorySampleOf(const TRecordingSample& sample) {
     return shown;
 }
 
-TRecordingView::TRecordingView(const QString& path, QObject* parent)
-    : QObject(parent), path_(path) {
+TRecordingView::TRecordingView(const QString& path, QObject* parent, int64_t readyAfterMs)
+    : QObject(parent), path_(path), readyAfterMs_(readyAfterMs) {
     if (samplesFile_.open())
         sampleReader_.setFileName(samplesFile_.fileName());
     if (!samplesFile_.isOpen() || !sampleReader_.open(QIODevice::ReadOnly | QIODevice::Unbuffered)) {
@@ -48,6 +50,7 @@ TRecordingView::TRecordingView(const QString& path, QObject* parent)
 
 TRecordingView::~TRecordingView() {
     stop_ = true;
+    Resume();
     if (reader_.joinable())
         reader_.join();
 }
@@ -114,8 +117,12 @@ void TRecordingView::Publish(bool last) {
     }
     const bool ready =
         !readySent_ &&
-        (last || (samples_.load() > 0 && lastMs_.load() - firstMs_.load() >= kHistoryKeptMs));
+        (last || (samples_.load() > 0 && lastMs_.load() - firstMs_.load() >= readyAfterMs_));
     readySent_ = readySent_ || ready;
+    const auto now = std::chrono::steady_clock::now();
+    if (!ready && !last && now - progressSent_ < kProgressEvery)
+        return;
+    progressSent_ = now;
     QMetaObject::invokeMethod(
         this,
         [this, ready] {
@@ -124,6 +131,18 @@ void TRecordingView::Publish(bool last) {
             emit Progress();
         },
         Qt::QueuedConnection);
+    if (ready && !last) {
+        std::unique_lock lock(mutex_);
+        resumed_.wait_for(lock, std::chrono::seconds(1), [this] { return resume_ || stop_; });
+    }
+}
+
+void TRecordingView::Resume() {
+    {
+        const std::lock_guard lock(mutex_);
+        resume_ = true;
+    }
+    resumed_.notify_all();
 }
 
 std::optional<std::pair<int64_t, int64_t>> TRecordingView::Range() const {

@@ -14,6 +14,8 @@
 #include <QTemporaryFile>
 
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -27,8 +29,10 @@ class TRecordingView : public QObject {
     Q_OBJECT
 
   public:
-    // Starts reading the file; Ready follows.
-    explicit TRecordingView(const QString& path, QObject* parent = nullptr);
+    // Starts reading the file; Ready follows once readyAfterMs of it are read (the span a
+    // window shows first), or all of it.
+    explicit TRecordingView(const QString& path, QObject* parent = nullptr,
+                            int64_t readyAfterMs = 60'000);
     ~TRecordingView() override;
 
     const QString& Path() const { return path_; }
@@ -39,14 +43,17 @@ class TRecordingView : public QObject {
     bool Finished() const { return finished_.load(); }
     // Once finished: why the file was not read to its end ("path: ..."); empty when it was.
     QString Error() const;
+    // After Ready the reading waits (a second at most) until this is called, so that the
+    // window's first paint does not share the processor with it.
+    void Resume();
     // The samples from fromMs to toMs, with the one before and the one after, and the
     // markers between, in place of what the history held.
     void Fill(int64_t fromMs, int64_t toMs, THistory& history) const;
 
   signals:
-    // Once, when the first ten minutes are read or the reading ended.
+    // Once, when the first readyAfterMs are read or the reading ended.
     void Ready();
-    // More has been read, or the reading ended.
+    // More has been read (at most four times a second), or the reading ended.
     void Progress();
 
   private:
@@ -68,8 +75,13 @@ class TRecordingView : public QObject {
     std::atomic<int64_t> lastMs_{INT64_MIN};
     std::atomic<bool> finished_{false};
     std::atomic<bool> stop_{false};
-    bool readySent_ = false; // the reading thread's
+    int64_t readyAfterMs_ = 0;
+    // The reading thread's: whether Ready was sent, when Progress was last sent.
+    bool readySent_ = false;
+    std::chrono::steady_clock::time_point progressSent_;
     mutable std::mutex mutex_;
+    std::condition_variable resumed_;
+    bool resume_ = false; // under mutex_
     std::vector<THistoryMarker> markers_; // in time order; under mutex_
     QString error_;                       // under mutex_
     std::thread reader_;
