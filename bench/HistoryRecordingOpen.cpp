@@ -2,7 +2,8 @@
 // it: the window made once the start of the file is read. Prints the milliseconds from
 // the open to the chart's first paint with readings, and the peak resident memory (KiB)
 // once the whole file has been read.
-// Usage: bench_history_recording_open FILE
+// Usage: bench_history_recording_open FILE [PICTURE.png HOURS]: with a picture, on the
+// display there is, the ten minutes that end HOURS into the recording saved as the picture.
 #include "ui/history/HistoryChart.h"
 #include "ui/history/HistoryWindow.h"
 #include "ui/history/RecordingView.h"
@@ -50,9 +51,11 @@ class TFirstPaint : public QObject {
 } // namespace
 
 int main(int argc, char* argv[]) {
-    if (argc != 2)
+    if (argc != 2 && argc != 4)
         return 2;
-    qputenv("QT_QPA_PLATFORM", "offscreen");
+    const bool picture = argc == 4;
+    if (!picture)
+        qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     const auto start = std::chrono::steady_clock::now();
     auto* view = new TRecordingView(QString::fromLocal8Bit(argv[1]));
@@ -68,8 +71,20 @@ int main(int argc, char* argv[]) {
     });
     QTimer check;
     QObject::connect(&check, &QTimer::timeout, [&] {
-        if (firstPaint && firstPaint->Ms() >= 0 && view->Finished())
-            app.quit();
+        if (!firstPaint || firstPaint->Ms() < 0 || !view->Finished())
+            return;
+        check.stop();
+        if (picture) {
+            while (window->ZoomOut()) {
+            }
+            window->ScrollByMs(-static_cast<int64_t>(std::atof(argv[3]) * 3600'000) + 600'000);
+            QTimer::singleShot(1500, [&] {
+                window->grab().save(QString::fromLocal8Bit(argv[2]));
+                app.quit();
+            });
+            return;
+        }
+        app.quit();
     });
     check.start(5);
     app.exec();

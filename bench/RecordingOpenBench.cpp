@@ -2,7 +2,7 @@
 // History window against a one-minute one, for each format: the time from the open to the
 // first paint with readings and the peak memory once the whole file is read, each in a
 // child process of its own (bench_history_recording_open), the median of several runs.
-// Usage: bench_recording_open [hours (24)]
+// Usage: bench_recording_open [hours (24)] | --write FILE HOURS
 #include "BenchReport.h"
 #include "RecordingSamples.h"
 
@@ -89,6 +89,17 @@ TOpen Open(const std::string& path, int64_t readings) {
 } // namespace
 
 int main(int argc, char* argv[]) {
+    // --write FILE HOURS: only writes the recording (for the picture of one).
+    if (argc == 4 && std::string(argv[1]) == "--write") {
+        const std::string path = argv[2];
+        const int64_t readings = std::atoll(argv[3]) * kReadingsPerHour;
+        const auto kind = path.substr(path.rfind('.') + 1);
+        if (kind == "csv")
+            WriteCsv(path, readings);
+        else
+            Write(path, kind == "sr" ? TRecordingFormat::Sr : TRecordingFormat::Vcd, readings);
+        return 0;
+    }
     const int64_t hours = argc > 1 ? std::atoll(argv[1]) : 24;
     const std::filesystem::path folder = std::filesystem::temp_directory_path() /
                                          ("zorva-bench-open-" + std::to_string(::getpid()));
