@@ -15,6 +15,7 @@
 #include <QToolButton>
 
 #include <algorithm>
+#include <limits>
 
 namespace {
 QString SpanText(int64_t spanMs) {
@@ -78,7 +79,7 @@ THistoryWindow::THistoryWindow(QWidget* parent) : QWidget(parent, Qt::Window) {
     connect(chart_, &THistoryChart::ScrollRequested, this,
             [this](int steps) { ScrollByMs(steps * SpanMs() / 10); });
     connect(scrollBar_, &QScrollBar::valueChanged, this,
-            [this](int value) { ShowHeldEnd(EndRange().first + value); });
+            [this](int value) { ShowHeldEnd(EndRange().first + value * ScrollUnitMs()); });
     SetSpan(kHistoryDefaultSpan);
     UpdateScrollBar();
 }
@@ -255,11 +256,17 @@ void THistoryWindow::UpdateScrollBar() {
         return;
     }
     const auto [earliest, latest] = EndRange();
+    const int64_t unit = ScrollUnitMs();
     scrollBar_->setEnabled(latest > earliest);
-    scrollBar_->setRange(0, static_cast<int>(latest - earliest));
-    scrollBar_->setPageStep(static_cast<int>(SpanMs()));
-    scrollBar_->setSingleStep(static_cast<int>(SpanMs() / 10));
-    scrollBar_->setValue(static_cast<int>(ViewEndMs() - earliest));
+    scrollBar_->setRange(0, static_cast<int>((latest - earliest) / unit));
+    scrollBar_->setPageStep(static_cast<int>(SpanMs() / unit));
+    scrollBar_->setSingleStep(static_cast<int>(SpanMs() / 10 / unit));
+    scrollBar_->setValue(static_cast<int>((ViewEndMs() - earliest) / unit));
+}
+
+int64_t THistoryWindow::ScrollUnitMs() const {
+    const auto [earliest, latest] = EndRange();
+    return latest - earliest > std::numeric_limits<int>::max() ? 1000 : 1;
 }
 
 void THistoryWindow::changeEvent(QEvent* event) {

@@ -84,6 +84,8 @@ class THistoryWindow : public QWidget {
     void ShowRecordingUntil(int64_t endMs);
     void RecordingRead();
     void UpdateScrollBar();
+    // The scroll bar counts in int: a recording of weeks scrolls by the second.
+    int64_t ScrollUnitMs() const;
 
     THistory history_;
     THistory held_;

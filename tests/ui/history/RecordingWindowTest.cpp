@@ -9,6 +9,7 @@
 #include "ui/history/RecordingView.h"
 
 #include <QLabel>
+#include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -168,7 +169,10 @@ TEST_P(HistoryRecording, OpensAtItsStartAndScrollsAndZoomsThroughItAll) {
     }
     EXPECT_EQ(window.SpanMs(), 10 * kMinute);
     ExpectShownAsWritten(window, 9'000);
-    window.ScrollByMs(-24 * 60 * kMinute);
+    auto* scrollBar = window.findChild<QScrollBar*>(QStringLiteral("ScrollBarTime"));
+    ASSERT_NE(scrollBar, nullptr);
+    ASSERT_TRUE(scrollBar->isEnabled());
+    scrollBar->setValue(scrollBar->maximum());
     EXPECT_EQ(window.ViewEndMs(), Reading(kReadings - 1).unixMs);
     ExpectShownAsWritten(window, kReadings - 1);
     ExpectShownAsWritten(window, kReadings - 5'900);
