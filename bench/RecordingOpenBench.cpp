@@ -50,8 +50,10 @@ void WriteCsv(const std::string& path, int64_t readings) {
 
 void Write(const std::string& path, TRecordingFormat format, int64_t readings) {
     TRecordingFile file;
-    TSrOptions options;
+    // The chunks File > Record... writes; no checkpoints before the close, for speed.
+    TSrOptions options = LongRecordingSrOptions();
     options.checkpointMs = std::numeric_limits<int64_t>::max();
+    options.checkpointBytesPerSecond = 0;
     bool ok = file.Open(path, format, PinLetterChannels(), kRecordingStartMs, options, true);
     for (int64_t n = 0; ok && n < readings; ++n) {
         if (const auto event = MadeUpEvent(n))

@@ -1,5 +1,6 @@
 #include "RecordingSamples.h"
 
+#include <cstdint>
 #include <limits>
 
 namespace {
@@ -22,9 +23,17 @@ TRecordingSample MadeUpSample(int64_t n) {
                                                        : TLane::Low;
     const bool vppOn = n % kReadingsPerHour >= 3000;
     constexpr float kNone = std::numeric_limits<float>::quiet_NaN();
-    sample.vddVolts = 3.3f + 0.004f * static_cast<float>(n % 3);
-    sample.vppVolts = vppOn ? 12.0f + 0.01f * static_cast<float>((n * 7) % 5) : kNone;
-    sample.cvppMilliamps = vppOn ? 2.0f + 0.05f * static_cast<float>((n * 3) % 7) : kNone;
+    // A count or two of noise either way, in no pattern deflate would find.
+    const auto noise = [n](uint32_t salt, uint32_t counts) {
+        uint32_t x = static_cast<uint32_t>(n) * 2654435761u + salt;
+        x ^= x >> 15;
+        x *= 2246822519u;
+        x ^= x >> 13;
+        return static_cast<float>(x % counts);
+    };
+    sample.vddVolts = 3.3f + 0.004f * noise(1, 3);
+    sample.vppVolts = vppOn ? 12.0f + 0.01f * noise(2, 5) : kNone;
+    sample.cvppMilliamps = vppOn ? 2.0f + 0.05f * noise(3, 7) : kNone;
     return sample;
 }
 

@@ -196,6 +196,8 @@ bool TSrWriter::AddEvent(const TRecordingEvent& event) {
 TSrOptions LongRecordingSrOptions() {
     TSrOptions options;
     options.checkpointBytesPerSecond = kLongRecordingCheckpointBytesPerSecond;
+    // Each checkpoint deflates the chunk being written again: 11 minutes of it at most.
+    options.chunkSamples = size_t{1} << 16;
     return options;
 }
 

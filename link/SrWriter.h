@@ -90,7 +90,7 @@ class TSrWriter {
     std::string error_;
 };
 
-// File > Record...: checkpoints that space out as the archive grows.
+// File > Record...: checkpoints that space out as the archive grows, smaller chunks.
 TSrOptions LongRecordingSrOptions();
 
 // "100 Hz", "1 kHz": as sigrok writes a samplerate.
