@@ -43,6 +43,10 @@ const std::string& TRecordingFile::Error() const {
     return format_ == TRecordingFormat::Sr ? sr_.Error() : vcd_.Error();
 }
 
+std::string TRecordingFile::Vanished() const {
+    return format_ == TRecordingFormat::Vcd && vcd_.IsOpen() ? vcd_.Vanished() : std::string{};
+}
+
 int64_t UnixMs(std::chrono::system_clock::time_point time) {
     return std::chrono::duration_cast<std::chrono::milliseconds>(time.time_since_epoch()).count();
 }

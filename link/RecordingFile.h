@@ -26,6 +26,9 @@ class TRecordingFile {
     bool IsOpen() const;
     // "path: reason" of the failure that stopped it.
     const std::string& Error() const;
+    // Empty while the file is still at its path. A session file is replaced at every
+    // checkpoint, whose libzip finds it gone; a VCD is looked for.
+    std::string Vanished() const;
 
   private:
     TRecordingFormat format_ = TRecordingFormat::Sr;

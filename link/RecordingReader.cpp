@@ -97,6 +97,8 @@ std::string ReadCsvRecording(const std::string& path, const TRecordingSink& sink
             return path + ": line " + std::to_string(number) + " is not a reading";
         if (sink.sample)
             sink.sample(sample);
+        if (sink.Stopped())
+            return {};
     }
     return {};
 }

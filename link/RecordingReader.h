@@ -14,6 +14,9 @@
 struct TRecordingSink {
     std::function<void(const TRecordingSample&)> sample;
     std::function<void(const TRecordingEvent&)> event;
+    // Asked after each sample: true ends the reading there (as if the file ended).
+    std::function<bool()> stopped = nullptr;
+    bool Stopped() const { return stopped && stopped(); }
 };
 
 enum class TRecordingKind { Csv, Sr, Vcd };

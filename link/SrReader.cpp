@@ -5,6 +5,7 @@
 
 #include <zip.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -34,6 +35,35 @@ std::optional<std::string> Member(zip_t* zip, const std::string& name) {
         return std::nullopt;
     return bytes;
 }
+
+// A member read a piece at a time.
+class TMemberReader {
+  public:
+    TMemberReader(zip_t* zip, const std::string& name) {
+        zip_stat_t stat;
+        if (zip_stat(zip, name.c_str(), 0, &stat) == 0 && (stat.valid & ZIP_STAT_SIZE)) {
+            size_ = stat.size;
+            file_ = zip_fopen(zip, name.c_str(), 0);
+        }
+    }
+    ~TMemberReader() {
+        if (file_)
+            zip_fclose(file_);
+    }
+    TMemberReader(const TMemberReader&) = delete;
+    TMemberReader& operator=(const TMemberReader&) = delete;
+    bool Exists() const { return file_ != nullptr; }
+    zip_uint64_t Size() const { return size_; }
+    // The next bytes, all of them or false.
+    bool Read(size_t bytes, std::string& out) {
+        out.resize(bytes);
+        return file_ && zip_fread(file_, out.data(), bytes) == static_cast<zip_int64_t>(bytes);
+    }
+
+  private:
+    zip_file_t* file_ = nullptr;
+    zip_uint64_t size_ = 0;
+};
 
 // "key=value" lines, the value of the key.
 std::optional<std::string> Value(const std::string& text, const std::string& key) {
@@ -117,33 +147,47 @@ std::string ReadSrRecording(const std::string& path, const TRecordingSink& sink)
         const std::string number = std::to_string(chunk);
         if (const auto events = Member(zip.get(), "events-" + number))
             Events(*events, sink);
-        const auto logic = Member(zip.get(), "logic-1-" + number);
-        if (!logic)
+        // Read a block of slots at a time, so that the first ones are handed on at once.
+        TMemberReader logic(zip.get(), "logic-1-" + number);
+        if (!logic.Exists())
             break;
-        std::optional<std::string> analog[3];
-        for (int n = 0; n < 3; ++n) {
-            analog[n] = Member(zip.get(), "analog-1-" + std::to_string(17 + n) + "-" + number);
-            if (!analog[n] || analog[n]->size() != 2 * logic->size())
+        TMemberReader analog[3] = {
+            {zip.get(), "analog-1-17-" + number},
+            {zip.get(), "analog-1-18-" + number},
+            {zip.get(), "analog-1-19-" + number}};
+        for (int n = 0; n < 3; ++n)
+            if (!analog[n].Exists() || analog[n].Size() != 2 * logic.Size())
                 return path + ": chunk " + number + " is not whole";
-        }
-        const size_t slots = logic->size() / 2;
-        for (size_t at = 0; at < slots; ++at, ++slot) {
-            const uint16_t unit =
-                static_cast<uint16_t>(static_cast<uint8_t>((*logic)[2 * at]) |
-                                      static_cast<uint8_t>((*logic)[2 * at + 1]) << 8);
-            float values[3];
+        constexpr size_t kBlockSlots = 4096;
+        std::string logicBlock, analogBlock[3];
+        for (size_t left = logic.Size() / 2; left > 0;) {
+            const size_t slots = std::min(left, kBlockSlots);
+            left -= slots;
+            bool whole = logic.Read(2 * slots, logicBlock);
             for (int n = 0; n < 3; ++n)
-                std::memcpy(&values[n], analog[n]->data() + 4 * at, 4);
-            if (!first && unit == lastUnit && SameValues(values, lastAnalog))
-                continue;
-            first = false;
-            lastUnit = unit;
-            std::memcpy(lastAnalog, values, sizeof values);
-            // A slot of the writer's gaps: no lane read and no value known.
-            const bool gap = unit == kNothingRead && std::isnan(values[0]) &&
-                             std::isnan(values[1]) && std::isnan(values[2]);
-            if (!gap && sink.sample)
-                sink.sample(SampleOfSlot(startMs + slot * periodMs, unit, values));
+                whole = whole && analog[n].Read(4 * slots, analogBlock[n]);
+            if (!whole)
+                return path + ": chunk " + number + " is not whole";
+            for (size_t at = 0; at < slots; ++at, ++slot) {
+                const uint16_t unit =
+                    static_cast<uint16_t>(static_cast<uint8_t>(logicBlock[2 * at]) |
+                                          static_cast<uint8_t>(logicBlock[2 * at + 1]) << 8);
+                float values[3];
+                for (int n = 0; n < 3; ++n)
+                    std::memcpy(&values[n], analogBlock[n].data() + 4 * at, 4);
+                if (!first && unit == lastUnit && SameValues(values, lastAnalog))
+                    continue;
+                first = false;
+                lastUnit = unit;
+                std::memcpy(lastAnalog, values, sizeof values);
+                // A slot of the writer's gaps: no lane read and no value known.
+                const bool gap = unit == kNothingRead && std::isnan(values[0]) &&
+                                 std::isnan(values[1]) && std::isnan(values[2]);
+                if (!gap && sink.sample)
+                    sink.sample(SampleOfSlot(startMs + slot * periodMs, unit, values));
+                if (sink.Stopped())
+                    return {};
+            }
         }
     }
     return {};

@@ -8,6 +8,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstring>
+#include <filesystem>
 #include <limits>
 
 static_assert(std::endian::native == std::endian::little,
@@ -30,6 +31,9 @@ uint16_t LogicUnit(const TRecordingSample& sample) {
 }
 
 constexpr uint16_t kNothingRead = 0xFF00;
+
+// Checkpoints of a recording of days copy at most this much a second, on average.
+constexpr int64_t kLongRecordingCheckpointBytesPerSecond = 64 * 1024;
 
 std::string Metadata(const TRecordingChannels& channels, int32_t periodMs) {
     // libsigrok numbers the analog channels after "total probes": that key comes first.
@@ -125,7 +129,7 @@ bool TSrWriter::Open(const std::string& path, const TRecordingChannels& channels
     Close();
     lastSlot_ = lastSampleSlot_ = -1;
     chunk_ = 1;
-    slotsBefore_ = checkpointedSlots_ = 0;
+    slotsBefore_ = checkpointedSlots_ = archiveBytes_ = 0;
     logic_.clear();
     for (auto& values : analog_)
         values.clear();
@@ -189,8 +193,23 @@ bool TSrWriter::AddEvent(const TRecordingEvent& event) {
     return CheckpointIfDue(event.unixMs);
 }
 
+TSrOptions LongRecordingSrOptions() {
+    TSrOptions options;
+    options.checkpointBytesPerSecond = kLongRecordingCheckpointBytesPerSecond;
+    // Each checkpoint deflates the chunk being written again: 11 minutes of it at most.
+    options.chunkSamples = size_t{1} << 16;
+    return options;
+}
+
+int64_t TSrWriter::CheckpointIntervalMs() const {
+    if (options_.checkpointBytesPerSecond <= 0)
+        return options_.checkpointMs;
+    const int64_t forSize = archiveBytes_ * 1000 / options_.checkpointBytesPerSecond;
+    return std::max(options_.checkpointMs, std::min(forSize, options_.maxCheckpointMs));
+}
+
 bool TSrWriter::CheckpointIfDue(int64_t unixMs) {
-    if (unixMs - lastCheckpointMs_ < options_.checkpointMs)
+    if (unixMs - lastCheckpointMs_ < CheckpointIntervalMs())
         return true;
     lastCheckpointMs_ = unixMs;
     return Checkpoint();
@@ -230,6 +249,9 @@ bool TSrWriter::Checkpoint() {
         return Fail(archive.Error());
     created_ = true;
     checkpointedSlots_ = SlotCount();
+    std::error_code unknown;
+    const auto bytes = std::filesystem::file_size(path_, unknown);
+    archiveBytes_ = unknown ? archiveBytes_ : static_cast<int64_t>(bytes);
     return true;
 }
 

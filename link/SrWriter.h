@@ -22,6 +22,11 @@ struct TSrOptions {
     int32_t samplePeriodMs = 10; // divides 1000
     int32_t maxHoldMs = 1000;
     int64_t checkpointMs = 10'000;
+    // For recordings of days: each checkpoint copies the whole archive, so one waits, besides
+    // checkpointMs, a second of recording for every checkpointBytesPerSecond the archive
+    // holds (0: it does not), though never longer than maxCheckpointMs.
+    int64_t checkpointBytesPerSecond = 0;
+    int64_t maxCheckpointMs = 600'000;
     size_t chunkSamples = size_t{1} << 18;
     // An export written at once rather than a recording: stored, not deflated, and the
     // archive made at Close (or a full chunk) only.
@@ -52,6 +57,8 @@ class TSrWriter {
     int64_t SlotCount() const { return slotsBefore_ + static_cast<int64_t>(logic_.size() / 2); }
     // Slots the file on disk holds: those of the last checkpoint.
     int64_t CheckpointedSlots() const { return checkpointedSlots_; }
+    // The recording time from one checkpoint to the next, as the archive is now.
+    int64_t CheckpointIntervalMs() const;
 
   private:
     void PushSlot(uint16_t logic, const float (&analog)[3]);
@@ -76,11 +83,15 @@ class TSrWriter {
     int chunk_ = 1;
     int64_t slotsBefore_ = 0;
     int64_t checkpointedSlots_ = 0;
+    int64_t archiveBytes_ = 0;
     std::vector<uint8_t> logic_;
     std::vector<float> analog_[3];
     std::string events_;
     std::string error_;
 };
+
+// File > Record...: checkpoints that space out as the archive grows, smaller chunks.
+TSrOptions LongRecordingSrOptions();
 
 // "100 Hz", "1 kHz": as sigrok writes a samplerate.
 std::string SigrokSamplerateText(int64_t hertz);

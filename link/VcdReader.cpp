@@ -83,6 +83,8 @@ std::string ReadVcdRecording(const std::string& path, const TRecordingSink& sink
             continue;
         if (line[0] == '#') {
             endBlock(false);
+            if (sink.Stopped())
+                return {};
             time = std::atoll(line.c_str() + 1);
             block = true;
             continue;

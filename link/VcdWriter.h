@@ -28,6 +28,8 @@ class TVcdWriter {
     bool Close(int64_t endUnixMs);
     bool IsOpen() const { return file_.IsOpen(); }
     const std::string& Error() const { return file_.Error(); }
+    // Empty while the file is still at its path (see TLineFile::Vanished).
+    std::string Vanished() const { return file_.Vanished(); }
 
   private:
     // "#t\n" when t is later than the last time written, and t.

@@ -10,7 +10,7 @@ build=$root/build-bench
 benches=(bench_bringup bench_usb_bringup_d2xx bench_usb_bringup_libftdi bench_waves_d2xx bench_waves_libftdi bench_idle_cpu
          bench_reconnect_wait
          bench_idle_cpu_history bench_startup bench_cli_shell bench_scpi_serve bench_selftest bench_history_memory
-         bench_recording_export)
+         bench_recording_export bench_long_recording bench_recording_open)
 
 if [[ ${1:-} != --no-build ]]; then
     (cd "$root" && cmake --preset bench >/dev/null && cmake --build --preset bench -j "$(nproc)" >/dev/null)

@@ -7,8 +7,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <filesystem>
+#include <vector>
 
 namespace {
 
@@ -198,6 +201,48 @@ TEST(SrWriter, SampleratesAreSpelledAsSigrokSpellsThem) {
     EXPECT_EQ(SigrokSamplerateText(100), "100 Hz");
     EXPECT_EQ(SigrokSamplerateText(1000), "1 kHz");
     EXPECT_EQ(SigrokSamplerateText(10), "10 Hz");
+}
+
+} // namespace
+
+namespace {
+
+// A checkpoint copies the whole archive: the recorder's come further apart as it grows,
+// at least checkpointMs, a second per checkpointBytesPerSecond, at most maxCheckpointMs.
+TEST(SrWriter, CheckpointsComeFurtherApartAsTheArchiveGrows) {
+    const std::string path = testing::TempDir() + "growing.sr";
+    TSrOptions options;
+    options.checkpointMs = 1'000;
+    options.checkpointBytesPerSecond = 1'000;
+    options.maxCheckpointMs = 20'000;
+    TSrWriter writer;
+    ASSERT_TRUE(writer.Open(path, PinLetterChannels(), kStart, options));
+    int64_t lastCheckpoint = kStart;
+    int64_t checkpointed = writer.CheckpointedSlots();
+    int64_t due = writer.CheckpointIntervalMs();
+    std::vector<int64_t> intervals;
+    for (int n = 1; n <= 6'000; ++n) {
+        TRecordingSample sample;
+        sample.unixMs = kStart + 100 * n;
+        // Values that do not repeat, so that the archive keeps growing.
+        sample.vddVolts = static_cast<float>((n * 7919) % 10007) / 1000.0f;
+        ASSERT_TRUE(writer.Add(sample));
+        if (writer.CheckpointedSlots() == checkpointed)
+            continue;
+        ASSERT_EQ(sample.unixMs - lastCheckpoint - (sample.unixMs - lastCheckpoint) % 100,
+                  (due + 99) / 100 * 100)
+            << "the first reading at or after the interval, at " << n;
+        intervals.push_back(sample.unixMs - lastCheckpoint);
+        lastCheckpoint = sample.unixMs;
+        checkpointed = writer.CheckpointedSlots();
+        const int64_t bytes = static_cast<int64_t>(std::filesystem::file_size(path));
+        due = writer.CheckpointIntervalMs();
+        EXPECT_EQ(due, std::clamp<int64_t>(bytes * 1000 / 1000, 1'000, 20'000)) << bytes << " bytes";
+    }
+    ASSERT_TRUE(writer.Close());
+    ASSERT_GE(intervals.size(), 4u);
+    EXPECT_EQ(intervals.front(), 1'000) << "the first while the archive is small";
+    EXPECT_EQ(intervals.back(), 20'000) << "the longest once it is large";
 }
 
 } // namespace

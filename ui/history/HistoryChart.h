@@ -66,6 +66,8 @@ class THistoryChart : public QWidget {
     // back in time.
     void ZoomRequested(int steps);
     void ScrollRequested(int steps);
+    // After each paint.
+    void Painted();
 
   protected:
     void paintEvent(QPaintEvent* event) override;

@@ -175,6 +175,7 @@ void THistoryChart::paintEvent(QPaintEvent* event) {
         PaintColumns(painter, layout, area.left(), area.right());
         PaintMarkers(painter, layout, area);
     }
+    emit Painted();
 }
 
 void THistoryChart::PaintMargin(QPainter& painter, const THistoryLayout& layout) const {

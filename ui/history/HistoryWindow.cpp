@@ -1,6 +1,7 @@
 #include "ui/history/HistoryWindow.h"
 
 #include "ui/history/HistoryChart.h"
+#include "ui/history/RecordingView.h"
 
 #include <QBoxLayout>
 #include <QEvent>
@@ -9,9 +10,12 @@
 #include <QPushButton>
 #include <QScrollBar>
 #include <QSignalBlocker>
+#include <QDateTime>
+#include <QFileInfo>
 #include <QToolButton>
 
 #include <algorithm>
+#include <limits>
 
 namespace {
 QString SpanText(int64_t spanMs) {
@@ -41,6 +45,9 @@ THistoryWindow::THistoryWindow(QWidget* parent) : QWidget(parent, Qt::Window) {
     zoomOut_->setToolTip(QStringLiteral("A longer stretch of time (up to 10 min)."));
     spanLabel_ = new QLabel(this);
     spanLabel_->setObjectName(QStringLiteral("LabelSpan"));
+    recordingLabel_ = new QLabel(this);
+    recordingLabel_->setObjectName(QStringLiteral("LabelRecording"));
+    recordingLabel_->hide();
     chart_ = new THistoryChart(this);
     chart_->setObjectName(QStringLiteral("Chart"));
     chart_->SetHistory(&history_);
@@ -54,6 +61,7 @@ THistoryWindow::THistoryWindow(QWidget* parent) : QWidget(parent, Qt::Window) {
     tools->addWidget(zoomOut_);
     tools->addWidget(spanLabel_);
     tools->addStretch();
+    tools->addWidget(recordingLabel_);
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(tools);
     layout->addWidget(chart_, 1);
@@ -71,13 +79,61 @@ THistoryWindow::THistoryWindow(QWidget* parent) : QWidget(parent, Qt::Window) {
     connect(chart_, &THistoryChart::ScrollRequested, this,
             [this](int steps) { ScrollByMs(steps * SpanMs() / 10); });
     connect(scrollBar_, &QScrollBar::valueChanged, this,
-            [this](int value) { ShowHeldEnd(EndRange().first + value); });
+            [this](int value) { ShowHeldEnd(EndRange().first + value * ScrollUnitMs()); });
     SetSpan(kHistoryDefaultSpan);
     UpdateScrollBar();
 }
 
+THistoryWindow::~THistoryWindow() = default;
+
+void THistoryWindow::ShowRecording(std::unique_ptr<TRecordingView> recording) {
+    recording_ = std::move(recording);
+    history_.Clear();
+    setWindowTitle(QStringLiteral("ZORVA tester — History — %1")
+                       .arg(QFileInfo(recording_->Path()).fileName()));
+    SetPaused(true);
+    pause_->hide();
+    recordingLabel_->show();
+    connect(recording_.get(), &TRecordingView::Progress, this, &THistoryWindow::RecordingRead);
+    connect(chart_, &THistoryChart::Painted, recording_.get(), &TRecordingView::Resume);
+    recordingShown_ = false;
+    RecordingRead();
+}
+
+void THistoryWindow::RecordingRead() {
+    const auto range = recording_->Range();
+    const auto newest = held_.NewestTime();
+    if (range && !recordingShown_) {
+        recordingShown_ = true;
+        ShowRecordingUntil(std::min(range->first + SpanMs(), range->second));
+    } else if (range && (!newest || *newest < ViewEndMs()) &&
+               range->second > newest.value_or(INT64_MIN)) {
+        // The span in view was not read whole when it was shown.
+        ShowRecordingUntil(ViewEndMs());
+    }
+    UpdateScrollBar();
+    const auto time = [](int64_t unixMs) {
+        return QDateTime::fromMSecsSinceEpoch(unixMs).toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    };
+    const QString span =
+        range ? QStringLiteral("%1 to %2").arg(time(range->first), time(range->second)) : QString();
+    const QString error = recording_->Error();
+    recordingLabel_->setText(
+        !recording_->Finished() ? QStringLiteral("%1 (reading...)").arg(span)
+        : error.isEmpty()       ? span
+                                : QStringLiteral("%1 (the rest cannot be read)").arg(span));
+    recordingLabel_->setToolTip(error.isEmpty() ? recording_->Path() : error);
+}
+
+void THistoryWindow::ShowRecordingUntil(int64_t endMs) {
+    recording_->Fill(endMs - SpanMs(), endMs, held_);
+    chart_->ShowUntil(endMs, std::nullopt);
+}
+
 void THistoryWindow::AddReading(int64_t unixMs, const TStatusReply& status, float vddVolts,
                                 float vppVolts, float cvppMilliamps, uint8_t shownPinsMask) {
+    if (recording_)
+        return;
     const std::optional<int64_t> oldest = history_.OldestTime();
     const auto& samples = history_.Samples();
     // The line from the newest sample to this one is drawn anew.
@@ -89,6 +145,8 @@ void THistoryWindow::AddReading(int64_t unixMs, const TStatusReply& status, floa
 }
 
 void THistoryWindow::AddMarker(int64_t unixMs, THistoryMarkerKind kind, const QString& text) {
+    if (recording_)
+        return;
     const std::optional<int64_t> oldest = history_.OldestTime();
     history_.AddMarker(unixMs, kind, text);
     AfterAdding(oldest, unixMs);
@@ -108,7 +166,7 @@ void THistoryWindow::AfterAdding(const std::optional<int64_t>& oldestBefore,
 }
 
 void THistoryWindow::SetPaused(bool paused) {
-    if (paused == paused_)
+    if (paused == paused_ || (recording_ && !paused))
         return;
     paused_ = paused;
     {
@@ -150,7 +208,10 @@ void THistoryWindow::SetSpan(size_t span) {
     spanLabel_->setText(QStringLiteral("Span: ") + SpanText(SpanMs()));
     if (paused_) {
         const auto [earliest, latest] = EndRange();
-        chart_->ShowUntil(std::clamp(ViewEndMs(), earliest, latest), std::nullopt);
+        if (recording_)
+            ShowRecordingUntil(std::clamp(ViewEndMs(), earliest, latest));
+        else
+            chart_->ShowUntil(std::clamp(ViewEndMs(), earliest, latest), std::nullopt);
         UpdateScrollBar();
     }
 }
@@ -160,6 +221,12 @@ int64_t THistoryWindow::ViewEndMs() const {
 }
 
 std::pair<int64_t, int64_t> THistoryWindow::EndRange() const {
+    if (recording_) {
+        const auto range = recording_->Range();
+        if (!range)
+            return {ViewEndMs(), ViewEndMs()};
+        return {std::min(range->first + SpanMs(), range->second), range->second};
+    }
     const std::optional<int64_t> newest = held_.NewestTime();
     if (!newest)
         return {ViewEndMs(), ViewEndMs()};
@@ -175,7 +242,9 @@ void THistoryWindow::ScrollByMs(int64_t ms) {
 }
 
 void THistoryWindow::ShowHeldEnd(int64_t endMs) {
-    if (paused_ && endMs != ViewEndMs())
+    if (recording_ && endMs != ViewEndMs())
+        ShowRecordingUntil(endMs);
+    else if (paused_ && endMs != ViewEndMs())
         chart_->ShowUntil(endMs, endMs);
 }
 
@@ -187,11 +256,17 @@ void THistoryWindow::UpdateScrollBar() {
         return;
     }
     const auto [earliest, latest] = EndRange();
+    const int64_t unit = ScrollUnitMs();
     scrollBar_->setEnabled(latest > earliest);
-    scrollBar_->setRange(0, static_cast<int>(latest - earliest));
-    scrollBar_->setPageStep(static_cast<int>(SpanMs()));
-    scrollBar_->setSingleStep(static_cast<int>(SpanMs() / 10));
-    scrollBar_->setValue(static_cast<int>(ViewEndMs() - earliest));
+    scrollBar_->setRange(0, static_cast<int>((latest - earliest) / unit));
+    scrollBar_->setPageStep(static_cast<int>(SpanMs() / unit));
+    scrollBar_->setSingleStep(static_cast<int>(SpanMs() / 10 / unit));
+    scrollBar_->setValue(static_cast<int>((ViewEndMs() - earliest) / unit));
+}
+
+int64_t THistoryWindow::ScrollUnitMs() const {
+    const auto [earliest, latest] = EndRange();
+    return latest - earliest > std::numeric_limits<int>::max() ? 1000 : 1;
 }
 
 void THistoryWindow::changeEvent(QEvent* event) {

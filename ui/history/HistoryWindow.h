@@ -14,6 +14,7 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <utility>
 
@@ -22,6 +23,7 @@ class QPushButton;
 class QScrollBar;
 class QToolButton;
 class THistoryChart;
+class TRecordingView;
 
 // The spans of the time axis, shortest first.
 inline constexpr std::array<int64_t, 6> kHistorySpansMs{10000,  30000,  60000,
@@ -33,6 +35,11 @@ class THistoryWindow : public QWidget {
 
   public:
     explicit THistoryWindow(QWidget* parent = nullptr);
+    ~THistoryWindow() override;
+
+    // From now on the window shows the recording, from its start, and takes no readings.
+    void ShowRecording(std::unique_ptr<TRecordingView> recording);
+    const TRecordingView* Recording() const { return recording_.get(); }
 
     // One status reply: unixMs the time it was read (wall clock); the supplies converted
     // through the calibration, vppVolts and cvppMilliamps NaN while VPP is off;
@@ -73,7 +80,12 @@ class THistoryWindow : public QWidget {
     // While paused: the earliest and latest right edge the view can have.
     std::pair<int64_t, int64_t> EndRange() const;
     void ShowHeldEnd(int64_t endMs);
+    // The recording's span that ends at the time, read anew.
+    void ShowRecordingUntil(int64_t endMs);
+    void RecordingRead();
     void UpdateScrollBar();
+    // The scroll bar counts in int: a recording of weeks scrolls by the second.
+    int64_t ScrollUnitMs() const;
 
     THistory history_;
     THistory held_;
@@ -86,4 +98,7 @@ class THistoryWindow : public QWidget {
     QLabel* spanLabel_ = nullptr;
     THistoryChart* chart_ = nullptr;
     QScrollBar* scrollBar_ = nullptr;
+    QLabel* recordingLabel_ = nullptr;
+    std::unique_ptr<TRecordingView> recording_;
+    bool recordingShown_ = false; // its first span is in view
 };

@@ -1,5 +1,7 @@
 #include "ui/records/ReadingRecorder.h"
 
+#include "link/RecordingReader.h"
+
 #include <QTimer>
 
 namespace {
@@ -14,14 +16,31 @@ TReadingRecorder::TReadingRecorder(TEventFeed& feed, QObject* parent)
     connect(vanishedCheck_, &QTimer::timeout, this, &TReadingRecorder::StopIfVanished);
 }
 
-bool TReadingRecorder::Start(const std::string& path) {
+bool TReadingRecorder::IsRecording() const {
+    return format_ ? recording_.IsOpen() : file_.IsOpen();
+}
+
+const std::string& TReadingRecorder::Error() const {
+    return format_ ? recording_.Error() : file_.Error();
+}
+
+bool TReadingRecorder::Start(const std::string& path, const TSrOptions& srOptions) {
     Stop();
     path_ = path;
     rows_ = 0;
-    if (!file_.Open(path, TLineFile::TMode::Replace) || !file_.WriteLine(ReadingCsvHeader())) {
-        file_.Close();
+    const std::optional<TRecordingKind> kind = RecordingKindOfPath(path);
+    format_.reset();
+    if (kind == TRecordingKind::Sr || kind == TRecordingKind::Vcd)
+        format_ = kind == TRecordingKind::Sr ? TRecordingFormat::Sr : TRecordingFormat::Vcd;
+    const bool opened =
+        format_ ? recording_.Open(path, *format_, PinLetterChannels(), UnixMs(feed_.Now()),
+                                  srOptions)
+                : file_.Open(path, TLineFile::TMode::Replace) &&
+                      file_.WriteLine(ReadingCsvHeader());
+    if (!opened) {
+        Close();
         feed_.Tell(TEventKind::Note, QStringLiteral("recording not started: %1")
-                                         .arg(QString::fromStdString(file_.Error())));
+                                         .arg(QString::fromStdString(Error())));
         return false;
     }
     vanishedCheck_->start();
@@ -31,33 +50,58 @@ bool TReadingRecorder::Start(const std::string& path) {
 }
 
 void TReadingRecorder::Stop() {
-    if (!file_.IsOpen())
+    if (!IsRecording())
         return;
     if (StopIfVanished())
         return;
     Close();
+    if (format_ && !recording_.Error().empty()) {
+        Fail(QString::fromStdString(recording_.Error()),
+             QStringLiteral("The file keeps what its last checkpoint held."));
+        return;
+    }
     feed_.Tell(TEventKind::Note, QStringLiteral("recording stopped: %1 rows in %2")
                                      .arg(rows_)
                                      .arg(QString::fromStdString(path_)));
 }
 
 void TReadingRecorder::Take(const TTesterEvent& event) {
-    if (!file_.IsOpen() || !event.reading)
+    if (!IsRecording())
+        return;
+    if (!event.reading && (!format_ || (event.kind != TEventKind::OperatorChange &&
+                                        event.kind != TEventKind::AutomaticChange)))
         return;
     // Rows written into a file that has no name any more are lost.
     if (StopIfVanished())
         return;
-    if (file_.WriteLine(ReadingCsvRow(*event.reading))) {
+    if (Write(event)) {
         ++rows_;
         return;
     }
     Close();
-    Fail(QString::fromStdString(file_.Error()),
-         QStringLiteral("The file keeps the header and the %1 rows written before.").arg(rows_));
+    Fail(QString::fromStdString(Error()),
+         format_ ? QStringLiteral("The file keeps the %1 readings and events written before, up "
+                                  "to its last checkpoint.")
+                       .arg(rows_)
+                 : QStringLiteral("The file keeps the header and the %1 rows written before.")
+                       .arg(rows_));
+}
+
+bool TReadingRecorder::Write(const TTesterEvent& event) {
+    if (!format_)
+        return file_.WriteLine(ReadingCsvRow(*event.reading));
+    const int64_t time = UnixMs(event.time);
+    if (!event.reading)
+        return recording_.AddEvent({time, TRecordingEvent::TKind::Change, event.text.toStdString()});
+    if (const auto sample = SampleOfReading(time, *event.reading, event.state))
+        return recording_.Add(*sample);
+    if (const auto fault = FaultEventOfReading(time, *event.reading))
+        return recording_.AddEvent(*fault);
+    return true;
 }
 
 bool TReadingRecorder::StopIfVanished() {
-    const std::string vanished = file_.Vanished();
+    const std::string vanished = format_ ? recording_.Vanished() : file_.Vanished();
     if (vanished.empty())
         return false;
     Close();
@@ -75,6 +119,8 @@ bool TReadingRecorder::StopIfVanished() {
 void TReadingRecorder::Close() {
     vanishedCheck_->stop();
     file_.Close();
+    if (format_ && recording_.IsOpen())
+        recording_.Close(UnixMs(feed_.Now()));
 }
 
 void TReadingRecorder::Fail(const QString& what, const QString& whereTheRowsAre) {

@@ -31,12 +31,12 @@ void TForm1::BuildMenuBar() {
 
     QMenu* file = menuBar_->addMenu(QStringLiteral("&File"));
     BuildSetupMenus(file);
-    recordAction_ = file->addAction(QStringLiteral("&Record readings..."), this,
-                                    &TForm1::RecordReadings);
+    recordAction_ = file->addAction(QStringLiteral("&Record..."), this, &TForm1::RecordReadings);
     recordAction_->setObjectName(QStringLiteral("ActionRecord"));
     recordAction_->setToolTip(
-        QStringLiteral("Write every status reply as a CSV row to a file (the columns of "
-                       "zorva-cli monitor --format csv)"));
+        QStringLiteral("Record the readings and events to a file for as long as it runs: a "
+                       "sigrok session file (.sr), a VCD (.vcd) or a CSV record (.csv), by "
+                       "the name's ending"));
     stopRecordingAction_ = file->addAction(QStringLiteral("&Stop recording"), this,
                                            &TForm1::StopRecording);
     stopRecordingAction_->setObjectName(QStringLiteral("ActionStopRecording"));
@@ -46,6 +46,11 @@ void TForm1::BuildMenuBar() {
     exportHistory->setToolTip(QStringLiteral(
         "Write what the History holds to a sigrok session file (.sr), a VCD (.vcd) or a CSV "
         "record (.csv), by the name's ending"));
+    QAction* openRecording = file->addAction(QStringLiteral("O&pen recording..."), this,
+                                             &TForm1::OpenRecording);
+    openRecording->setObjectName(QStringLiteral("ActionOpenRecording"));
+    openRecording->setToolTip(QStringLiteral(
+        "Show a recording this program wrote (.sr, .vcd or .csv) in a History window"));
     file->addSeparator();
     QAction* quit = file->addAction(QStringLiteral("&Quit"), this, &QWidget::close);
     quit->setObjectName(QStringLiteral("ActionQuit"));
@@ -106,8 +111,9 @@ void TForm1::UpdateRecordingActions() {
 
 void TForm1::RecordReadings() {
     const QString path =
-        AskFileToWrite(this, QStringLiteral("Record readings"), QStringLiteral("readings.csv"),
-                       QStringLiteral("CSV files (*.csv);;All files (*)"));
+        AskFileToWrite(this, QStringLiteral("Record"), QStringLiteral("readings.csv"),
+                       QStringLiteral("CSV files (*.csv);;sigrok session files (*.sr);;VCD "
+                                      "files (*.vcd);;All files (*)"));
     if (path.isEmpty())
         return;
     if (!recorder_->Start(path.toStdString()))

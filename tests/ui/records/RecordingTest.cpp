@@ -1,4 +1,4 @@
-// File > Record readings: one CSV row per status reply, in the command-line monitor's
+// File > Record... to a .csv: one CSV row per status reply, in the command-line monitor's
 // columns, and a recording that survives a write error part-way.
 #include "WindowFixture.h"
 
@@ -81,7 +81,7 @@ TEST_F(UiRecording, OneRowPerStatusReplyInTheMonitorsColumns) {
     ASSERT_NE(indicator, nullptr);
     EXPECT_TRUE(indicator->isHidden());
     Action("ActionRecord")->trigger();
-    EXPECT_EQ(titles_, std::vector<std::string>{"Record readings"});
+    EXPECT_EQ(titles_, std::vector<std::string>{"Record"});
     EXPECT_FALSE(Action("ActionRecord")->isEnabled());
     EXPECT_TRUE(Action("ActionStopRecording")->isEnabled());
     // The window shows that it records, and where to.

@@ -56,8 +56,8 @@ TEST_F(UiMenu, MenusCommandsAndKeys) {
     ASSERT_EQ(menus.size(), 5u);
     const std::vector<std::vector<TMenuEntry>> expected{
         {{"&Open setup...", ""}, {"Save setup &as...", ""}, {"Recent se&tups", ""},
-         {"&Record readings...", ""}, {"&Stop recording", ""}, {"&Export history...", ""},
-         {"&Quit", "Ctrl+Q"}},
+         {"&Record...", ""}, {"&Stop recording", ""}, {"&Export history...", ""},
+         {"O&pen recording...", ""}, {"&Quit", "Ctrl+Q"}},
         {{"Power &up", "F7"}, {"Power &down", "F8"}},
         {{"&History", "Ctrl+H"}, {"&Event log", "Ctrl+L"}},
         {{"&Self-test...", ""}},
