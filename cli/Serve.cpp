@@ -146,10 +146,11 @@ int RunServe(const TCliOptions& options, const TQuitSignalPipe& signals) {
         TCliReconnect reconnect(held, options);
         why = TServer(port, instrument, options, signals, reconnect).Run();
     }
-    const bool lost = held.LinkLost();
+    // A quit signal is how a server is stopped: a clean end, also while it waits for its
+    // programmer to come back.
+    const bool lost = held.LinkLost() && !signals.HasFired();
     held.ShutDown(why);
     if (lost)
         Tell(why);
-    // A quit signal is how a server is stopped: a clean end.
     return lost ? kExitFailed : kExitOk;
 }

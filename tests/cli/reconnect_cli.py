@@ -227,26 +227,39 @@ class Client:
         return None
 
 
-def serve_keeps_its_clients(work):
-    env = run_env(work, "serve", ZORVA_SIM_UNPLUG_AFTER="10")
+def serve_with_vdd_on(work, name, **sim):
+    """A server with --reconnect, one client that switched VDD on, and the programmer gone."""
+    env = run_env(work, name, ZORVA_SIM_UNPLUG_AFTER="10", **sim)
     process = subprocess.Popen([CLI, "serve", "--listen", "127.0.0.1:0", "--reconnect"], env=env,
                                stdout=subprocess.PIPE, stderr=subprocess.PIPE)
     lines = read_lines_until(process, lambda ls: any(l.startswith("listening on ") for l in ls))
     address = next((l[len("listening on "):] for l in lines if l.startswith("listening on ")), None)
-    check(address is not None, "serve: it listens")
+    check(address is not None, "%s: it listens" % name)
     if address is None:
         stop(process)
-        return
+        return None, None, env
     client = Client(address)
     client.tell("SOUR:VDD 3.3;:OUTP:VDD ON")
-    client.until("*STB?", lambda a: int(a) & 2, "serve: bit 1 of *STB? once the programmer is gone")
+    client.until("*STB?", lambda a: int(a) & 2, "%s: bit 1 of *STB? once the programmer is gone" % name)
+    return process, client, env
+
+
+def error_codes_until(client, last, what):
     codes = []
-    def back(answer):
+    def seen(answer):
         code = int(answer.split(",", 1)[0])
         if code:
             codes.append(code)
-        return code == 206
-    client.until("SYST:ERR?", back, "serve: 206 once it is back")
+        return code == last
+    client.until("SYST:ERR?", seen, what)
+    return codes
+
+
+def serve_keeps_its_clients(work):
+    process, client, env = serve_with_vdd_on(work, "serve")
+    if process is None:
+        return
+    codes = error_codes_until(client, 206, "serve: 206 once it is back")
     check(codes[:1] == [202] and codes[-1:] == [206] and 207 not in codes,
           "serve: the loss, then the return, in the error queue: %r" % codes)
     check(int(client.ask("*STB?")) & 2 == 0, "serve: bit 1 clear once it is back")
@@ -256,10 +269,29 @@ def serve_keeps_its_clients(work):
     check_back_with_everything_off("serve", env["ZORVA_SIM_TRACE"])
 
 
+def serve_leaves_another_alone(work):
+    process, client, env = serve_with_vdd_on(work, "serve_other", ZORVA_SIM_REPLUG_SERIAL="A6045678")
+    if process is None:
+        return
+    codes = error_codes_until(client, 207, "serve_other: 207 once another programmer is attached")
+    written = len(writes(env["ZORVA_SIM_TRACE"]))
+    time.sleep(1.2)  # the next search, a second later: still nothing taken, nothing told again
+    check(codes[:1] == [202] and codes[-1:] == [207] and 206 not in codes,
+          "serve_other: the loss, then the other programmer: %r" % codes)
+    check(client.ask("SYST:ERR?").startswith("0,"), "serve_other: the other one told once")
+    check(int(client.ask("*STB?")) & 2, "serve_other: bit 1 stays set while it waits")
+    rc = stop(process)
+    check(rc == 0, "serve_other: a quit signal ends it cleanly (rc %r)" % rc)
+    trace = env["ZORVA_SIM_TRACE"]
+    check(len(after_bring_ups(writes(trace))) == 1, "serve_other: the other one never brought up")
+    check(len(writes(trace)) == written, "serve_other: nothing written to it afterwards")
+
+
 with tempfile.TemporaryDirectory() as work:
     monitor_comes_back(work)
     monitor_leaves_another_alone(work)
     monitor_gives_up(work)
     shell_reconnects(work)
     serve_keeps_its_clients(work)
+    serve_leaves_another_alone(work)
 finish()
