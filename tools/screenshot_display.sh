@@ -21,15 +21,8 @@ for _ in $(seq 100); do [[ -s $home/display ]] && break; sleep 0.05; done
 export DISPLAY=:$(head -n1 "$home/display")
 openbox --sm-disable >/dev/null 2>&1 &
 pids+=($!)
-# Ready only once it manages a window.
-xmessage -name zorva-wm-probe -geometry +0+0 probe >/dev/null 2>&1 &
-probe=$!
-for _ in $(seq 600); do
-    xprop -root _NET_CLIENT_LIST 2>/dev/null | grep -q 'window id # 0x' && break
-    sleep 0.1
-done
-kill "$probe"
-wait "$probe" 2>/dev/null || true
+source "$(dirname "${BASH_SOURCE[0]}")/window_manager_ready.sh"
+wait_for_window_manager || { echo "openbox manages no window" >&2; exit 1; }
 
 wait_for() { # a window title pattern
     local found=

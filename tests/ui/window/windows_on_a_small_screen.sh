@@ -32,23 +32,10 @@ pids+=($!)
 for _ in $(seq 100); do [[ -s $work/display ]] && break; sleep 0.05; done
 [[ -s $work/display ]] || fail "Xvfb did not start"
 export DISPLAY=:$(head -n1 "$work/display")
-openbox --sm-disable >"$work/openbox.log" 2>&1 &
+openbox --sm-disable >"$work/openbox.out" 2>&1 &
 pids+=($!)
-# Ready only once it manages a window: it announces itself before it takes map requests,
-# and a window mapped in between would stay unmapped for good.
-xmessage -name zorva-wm-probe -geometry +0+0 probe >/dev/null 2>&1 &
-probe=$!
-for _ in $(seq 600); do
-    xprop -root _NET_CLIENT_LIST 2>/dev/null | grep -q 'window id # 0x' && break
-    sleep 0.1
-done
-xprop -root _NET_CLIENT_LIST 2>/dev/null | grep -q 'window id # 0x' || fail "openbox manages no window"
-kill "$probe"
-wait "$probe" 2>/dev/null || true
-for _ in $(seq 100); do
-    xprop -root _NET_CLIENT_LIST 2>/dev/null | grep -q 'window id # 0x' || break
-    sleep 0.05
-done
+source "$(dirname "$0")/../../../tools/window_manager_ready.sh"
+wait_for_window_manager || fail "openbox manages no window"
 export XDG_RUNTIME_DIR=$work/runtime XDG_STATE_HOME=$work/state LD_LIBRARY_PATH=$sim_dir
 mkdir -m 0700 "$XDG_RUNTIME_DIR"
 export ZORVA_SIM_DEVICES=A600:A003:A6041234,A600:A003:A6045678
