@@ -13,6 +13,7 @@ constexpr const char* kWindowTitle = "ZORVA tester";
 constexpr const char* kNotConnectedLabel = "ZORVA SN: Not connected";
 constexpr const char* kReleasedBeforeReopen = "released before reopening";
 constexpr const char* kReload = "Reload";
+constexpr const char* kOpenedByReload = "opened again by Reload";
 } // namespace
 
 void TForm1::FormCreate(QObject* Sender) {
@@ -67,12 +68,20 @@ int32_t TForm1::Configure(const std::string& why) {
         return kNotConnected;
     }
     fpgaImage_ = std::move(choice.image);
-    WatchForReturn();
+    // A Reload that finds nothing while the window waits for its programmer leaves the
+    // wait going, with the settings it offers to restore; one that opens ends it.
+    const bool waiting = reconnect_ && reconnect_->Waiting();
+    if (!waiting)
+        WatchForReturn();
     const TOpenStatus status = bench_.Open(fpgaImage_->bytes, options_.serialFilter,
                                            DescribeFpgaImage(*fpgaImage_), why);
     if (status != TOpenStatus::Opened) {
         ReportOpenFailure(status, why);
         return kNotConnected;
+    }
+    if (waiting) {
+        reconnect_->StopWaiting(kOpenedByReload);
+        WatchForReturn();
     }
     ResetLabels();
     Timer1->start();

@@ -142,4 +142,38 @@ TEST_F(UiReconnect, AnotherProgrammerIsTakenOnlyWhenTheOperatorSaysSo) {
     }
 }
 
+// Reload while the window waits: finding nothing leaves the wait (and what it offers to
+// restore) going; finding the programmer ends the wait, told, with everything off.
+TEST_F(UiReconnect, ReloadWhileWaitingKeepsTheWaitUntilItOpens) {
+    TForm1& form = Window();
+    std::vector<std::string> news;
+    form.Bench().Subscribe([&](const TBenchEvent& event) {
+        if (event.reconnect)
+            news.push_back(event.text);
+    });
+    form.show();
+    form.ui.CheckVDD->click();
+    UnplugUnderATick();
+    form.ui.Button_Configure->click();
+    ExpectOneMessageAfterClose("OpenDevice: Open failed");
+    EXPECT_TRUE(form.WaitingBar()->isVisible());
+    EXPECT_TRUE(form.Reconnect()->Waiting());
+
+    zsim_replug(nullptr);
+    const size_t mark = Mark();
+    form.ui.Button_Configure->click();
+    EXPECT_TRUE(form.Programmer().IsOpen());
+    EXPECT_FALSE(form.WaitingBar()->isVisible());
+    EXPECT_EQ(zsim_vdd_on(), 0) << "a Reload restores nothing";
+    EXPECT_FALSE(WritesSince(mark).empty());
+    ASSERT_FALSE(news.empty());
+    EXPECT_EQ(news.back(), "stopped waiting for A6041234: opened again by Reload");
+    WaitFor(3s);
+    EXPECT_TRUE(questions_.empty()) << "nothing asked after a Reload";
+
+    // The new connection is watched as the first was.
+    UnplugUnderATick();
+    EXPECT_TRUE(form.WaitingBar()->isVisible());
+}
+
 } // namespace
