@@ -24,6 +24,8 @@ class TRecordingFile {
     bool Take(const TBenchEvent& event);
     bool Close(int64_t endUnixMs);
     bool IsOpen() const;
+    // The recording time a session file on disk holds: that of its last checkpoint.
+    int64_t CheckpointedMs() const { return sr_.CheckpointedMs(); }
     // "path: reason" of the failure that stopped it.
     const std::string& Error() const;
     // Empty while the file is still at its path. A session file is replaced at every

@@ -57,6 +57,8 @@ class TSrWriter {
     int64_t SlotCount() const { return slotsBefore_ + static_cast<int64_t>(logic_.size() / 2); }
     // Slots the file on disk holds: those of the last checkpoint.
     int64_t CheckpointedSlots() const { return checkpointedSlots_; }
+    // The recording time the file on disk holds.
+    int64_t CheckpointedMs() const { return checkpointedSlots_ * options_.samplePeriodMs; }
     // The recording time from one checkpoint to the next, as the archive is now.
     int64_t CheckpointIntervalMs() const;
 

@@ -79,12 +79,22 @@ void TReadingRecorder::Take(const TTesterEvent& event) {
         return;
     }
     Close();
-    Fail(QString::fromStdString(Error()),
-         format_ ? QStringLiteral("The file keeps the %1 readings and events written before, up "
-                                  "to its last checkpoint.")
-                       .arg(rows_)
-                 : QStringLiteral("The file keeps the header and the %1 rows written before.")
-                       .arg(rows_));
+    Fail(QString::fromStdString(Error()), WhatTheFileKeeps());
+}
+
+// A session file holds what its last checkpoint wrote, not every reading taken since.
+QString TReadingRecorder::WhatTheFileKeeps() const {
+    if (!format_)
+        return QStringLiteral("The file keeps the header and the %1 rows written before.").arg(rows_);
+    if (*format_ == TRecordingFormat::Vcd)
+        return QStringLiteral("The file keeps the %1 readings and events written before.").arg(rows_);
+    const int64_t keptSeconds = recording_.CheckpointedMs() / 1000;
+    if (recording_.CheckpointedMs() == 0)
+        return QStringLiteral("The file holds no readings: its first checkpoint could not be "
+                              "written.");
+    return QStringLiteral("The file keeps the first %1 s of the recording, up to its last "
+                          "checkpoint.")
+        .arg(keptSeconds);
 }
 
 bool TReadingRecorder::Write(const TTesterEvent& event) {

@@ -42,6 +42,7 @@ signals:
 private:
     void Take(const TTesterEvent& event);
     bool Write(const TTesterEvent& event);
+    QString WhatTheFileKeeps() const;
     // True when the file was gone and the recording has ended.
     bool StopIfVanished();
     void Close();

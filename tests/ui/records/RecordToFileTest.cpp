@@ -1,6 +1,7 @@
 // File > Record... to a session file or a VCD: the simulator's readings and the bench's
 // changes, as the feed told them, in the file as sigrok-cli and the recording reader read
 // it; the session file whole on disk at each checkpoint while the recording runs.
+#include "FileSizeLimit.h"
 #include "WindowFixture.h"
 
 #include "SigrokJudge.h"
@@ -11,6 +12,7 @@
 #include "ui/records/ReadingRecorder.h"
 
 #include <QAction>
+#include <QCoreApplication>
 
 #include <cmath>
 #include <filesystem>
@@ -189,6 +191,53 @@ TEST_F(UiRecordToFile, ASessionFileIsWholeOnDiskAtEachCheckpointWhileItRecords) 
     const TSigrokShow whole = SigrokShow(path);
     ASSERT_TRUE(whole.ran) << whole.output;
     EXPECT_EQ(whole.logicSamples, 1201);
+}
+
+// A disk that fills up part-way: the message tells what the file on disk really holds,
+// which is what its last checkpoint wrote, not every reading taken since.
+TEST_F(UiRecordToFile, AFullDiskStopsASessionFileAndTellsWhatItsLastCheckpointHolds) {
+    struct TCase {
+        int secondsBeforeTheDiskFills;
+        std::string keeps;
+        int logicSamples; // in the file as sigrok-cli reads it; 0: none
+    };
+    const TCase cases[] = {
+        {0, "The file holds no readings: its first checkpoint could not be written.", 0},
+        {12, "The file keeps the first 10 s of the recording, up to its last checkpoint.", 1001},
+    };
+    // The event log must not be what meets the limit.
+    setenv("XDG_STATE_HOME", "/dev/null", 1);
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.secondsBeforeTheDiskFills);
+        NewWindow();
+        Form().Events().SetClock(
+            [this] { return std::chrono::system_clock::time_point(std::chrono::milliseconds(nowMs_)); });
+        const std::string path = PathFor("full" + std::to_string(c.secondsBeforeTheDiskFills) + ".sr");
+        RecordTo(path);
+        for (int second = 1; second <= c.secondsBeforeTheDiskFills; ++second)
+            ReadingAfter(1000);
+        {
+            // Not a byte more: the next checkpoint's archive cannot be written.
+            const TFileSizeLimit limit(0);
+            ASSERT_TRUE(limit.Set());
+            for (int second = 1; second <= 12 && Form().Recorder().IsRecording(); ++second)
+                ReadingAfter(1000);
+        }
+        EXPECT_FALSE(Form().Recorder().IsRecording());
+        QCoreApplication::processEvents();
+        const std::vector<std::string> messages = TakeMessages();
+        ASSERT_EQ(messages.size(), 1u);
+        EXPECT_TRUE(messages[0].starts_with("Recording stopped: cannot write " + path + ": "))
+            << messages[0];
+        EXPECT_TRUE(messages[0].ends_with(". " + c.keeps)) << messages[0];
+        const TSigrokShow show = SigrokShow(path);
+        if (c.logicSamples == 0) {
+            EXPECT_LE(show.logicSamples, 0) << "no sample, or no count at all: " << show.output;
+        } else {
+            ASSERT_TRUE(show.ran) << show.output;
+            EXPECT_EQ(show.logicSamples, c.logicSamples);
+        }
+    }
 }
 
 } // namespace

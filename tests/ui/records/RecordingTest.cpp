@@ -1,5 +1,6 @@
 // File > Record... to a .csv: one CSV row per status reply, in the command-line monitor's
 // columns, and a recording that survives a write error part-way.
+#include "FileSizeLimit.h"
 #include "WindowFixture.h"
 
 #include "sim/ZorvaSim.h"
@@ -12,12 +13,10 @@
 #include <QTest>
 
 #include <algorithm>
-#include <csignal>
 #include <cstdio>
 #include <fstream>
 #include <functional>
 #include <string>
-#include <sys/resource.h>
 #include <vector>
 
 namespace {
@@ -30,30 +29,6 @@ const std::string kVddOnRow =
     "2026-01-02T03:04:05.678+00:00,A6041234,0,0,0,0,0,0,0,0,0,3.000,0.000,0.00,\n";
 const std::string kFaultRow =
     "2026-01-02T03:04:05.678+00:00,A6041234,,,,,,,,,,,,,VDD overcurrent\n";
-
-// Files of this process may not grow past the limit while it lives: a write beyond it
-// fails (EFBIG) as on a disk that has filled up. The signal that would end the process
-// is ignored meanwhile.
-class TFileSizeLimit {
-  public:
-    explicit TFileSizeLimit(rlim_t bytes) {
-        oldHandler_ = std::signal(SIGXFSZ, SIG_IGN);
-        getrlimit(RLIMIT_FSIZE, &saved_);
-        rlimit limited = saved_;
-        limited.rlim_cur = bytes;
-        set_ = setrlimit(RLIMIT_FSIZE, &limited) == 0;
-    }
-    ~TFileSizeLimit() {
-        setrlimit(RLIMIT_FSIZE, &saved_);
-        std::signal(SIGXFSZ, oldHandler_);
-    }
-    bool Set() const { return set_; }
-
-  private:
-    rlimit saved_{};
-    void (*oldHandler_)(int) = nullptr;
-    bool set_ = false;
-};
 
 class UiRecording : public TWindowFixture {
   protected:
