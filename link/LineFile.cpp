@@ -13,13 +13,19 @@ bool TLineFile::Open(const std::string& path, TMode mode) {
     Close();
     path_ = path;
     fd_ = OpenFileToWrite(path, mode == TMode::Append);
+    // Only a regular file can be cut back to its last whole line (and a pipe or device
+    // could hold the writer up).
     if (fd_ < 0)
-        return Fail(errno);
+        return errno == ENXIO ? NotRegular() : Fail(errno);
     TFileFacts facts;
     if (!FileFacts(fd_, facts)) {
         const int error = errno;
         Close();
         return Fail(error);
+    }
+    if (!facts.regular) {
+        Close();
+        return NotRegular();
     }
     size_ = facts.size;
     device_ = facts.identity.volume;
@@ -80,5 +86,10 @@ bool TLineFile::WriteLine(std::string_view line) {
 
 bool TLineFile::Fail(int error) {
     error_ = path_ + ": " + std::strerror(error);
+    return false;
+}
+
+bool TLineFile::NotRegular() {
+    error_ = path_ + ": not a regular file";
     return false;
 }

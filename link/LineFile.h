@@ -16,7 +16,8 @@ public:
     TLineFile(const TLineFile&) = delete;
     TLineFile& operator=(const TLineFile&) = delete;
 
-    // Creates the file when it is missing. False when it cannot be opened (Error says why).
+    // Creates the file when it is missing. False when it cannot be opened or is not a
+    // regular file (Error says why).
     bool Open(const std::string& path, TMode mode);
     void Close();
     bool IsOpen() const { return fd_ >= 0; }
@@ -41,6 +42,7 @@ public:
 
 private:
     bool Fail(int error);
+    bool NotRegular();
 
     int fd_ = -1;
     // The file as opened, to know it again at its path.

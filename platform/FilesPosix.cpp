@@ -7,7 +7,9 @@
 #include <unistd.h>
 
 int OpenFileToWrite(const std::string& path, bool append) {
-    const int flags = O_WRONLY | O_CREAT | O_CLOEXEC | (append ? O_APPEND : O_TRUNC);
+    // Without a reader a pipe's open would wait for one; it fails at once instead (ENXIO).
+    const int flags =
+        O_WRONLY | O_CREAT | O_CLOEXEC | O_NONBLOCK | (append ? O_APPEND : O_TRUNC);
     return ::open(path.c_str(), flags, 0644);
 }
 

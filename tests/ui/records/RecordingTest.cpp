@@ -19,6 +19,8 @@
 #include <string>
 #include <vector>
 
+#include <sys/stat.h>
+
 namespace {
 
 const std::string kHeader = "time,serial,D,C,I,L,P,R,S,T,button,vdd_v,vpp_v,cvpp_ma,fault\n";
@@ -183,14 +185,37 @@ TEST_F(UiRecording, AFileDeletedOrMovedAwayStopsIt) {
     }
 }
 
+// Nothing that cannot take the header, and nothing but a regular file: a pipe that no
+// program reads would hold the window (and its poll) up for ever.
 TEST_F(UiRecording, AFileThatTakesNothingIsNotStarted) {
-    path_ = "/dev/full";
-    Action("ActionRecord")->trigger();
-    EXPECT_EQ(TakeMessages(),
-              Messages{"Cannot record the readings: /dev/full: No space left on device"});
-    EXPECT_FALSE(Form().Recorder().IsRecording());
-    EXPECT_TRUE(Action("ActionRecord")->isEnabled());
-    EXPECT_FALSE(Action("ActionStopRecording")->isEnabled());
+    const std::string pipe = PathFor("pipe.csv");
+    ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+    struct TCase {
+        std::string path;
+        rlim_t sizeLimit;
+        std::string why;
+    };
+    const TCase cases[] = {
+        {PathFor("limited.csv"), 0, "File too large"},
+        {"/dev/full", RLIM_INFINITY, "not a regular file"},
+        {pipe, RLIM_INFINITY, "not a regular file"},
+    };
+    // The event log must not be what meets the limit.
+    setenv("XDG_STATE_HOME", "/dev/null", 1);
+    NewWindow();
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.path);
+        path_ = c.path;
+        {
+            const TFileSizeLimit limit(c.sizeLimit);
+            ASSERT_TRUE(limit.Set());
+            Action("ActionRecord")->trigger();
+        }
+        EXPECT_EQ(TakeMessages(), Messages{"Cannot record the readings: " + c.path + ": " + c.why});
+        EXPECT_FALSE(Form().Recorder().IsRecording());
+        EXPECT_TRUE(Action("ActionRecord")->isEnabled());
+        EXPECT_FALSE(Action("ActionStopRecording")->isEnabled());
+    }
 }
 
 TEST_F(UiRecording, CancelledChoiceRecordsNothing) {
