@@ -1,5 +1,7 @@
 #include "ui/dialogs/Questions.h"
 
+#include "ui/widgets/WindowPlacement.h"
+
 #include <QFileDialog>
 #include <QMessageBox>
 
@@ -22,6 +24,21 @@ TFileFunction& OpenFunction() {
     return choose;
 }
 
+// Opened at a size in points, the file chooser would put its buttons off a small screen at
+// a large scale.
+QString ChooseFile(QWidget* parent, const QString& title, const QString& suggestedName,
+                   const QString& filter, QFileDialog::AcceptMode mode) {
+    QFileDialog dialog(parent, title, suggestedName, filter);
+    dialog.setAcceptMode(mode);
+    dialog.setFileMode(mode == QFileDialog::AcceptOpen ? QFileDialog::ExistingFile
+                                                       : QFileDialog::AnyFile);
+    KeepOnItsScreen(dialog);
+    KeepFrameOnItsScreen(dialog);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return {};
+    return dialog.selectedFiles().constFirst();
+}
+
 } // namespace
 
 bool AskToConfirm(QWidget* parent, const QString& title, const QString& text) {
@@ -35,13 +52,13 @@ QString AskFileToWrite(QWidget* parent, const QString& title, const QString& sug
                        const QString& filter) {
     if (FileFunction())
         return FileFunction()(title);
-    return QFileDialog::getSaveFileName(parent, title, suggestedName, filter);
+    return ChooseFile(parent, title, suggestedName, filter, QFileDialog::AcceptSave);
 }
 
 QString AskFileToOpen(QWidget* parent, const QString& title, const QString& filter) {
     if (OpenFunction())
         return OpenFunction()(title);
-    return QFileDialog::getOpenFileName(parent, title, QString(), filter);
+    return ChooseFile(parent, title, QString(), filter, QFileDialog::AcceptOpen);
 }
 
 TConfirmFunction SetConfirmFunction(TConfirmFunction confirm) {

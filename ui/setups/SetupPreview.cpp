@@ -1,5 +1,7 @@
 #include "ui/setups/SetupPreview.h"
 
+#include "ui/widgets/WindowPlacement.h"
+
 #include <QDialogButtonBox>
 #include <QLabel>
 #include <QListWidget>
@@ -78,6 +80,9 @@ TSetupPreview::TSetupPreview(const TSetup& setup, const std::vector<TSetupChange
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
     layout->addWidget(buttons);
     resize(480, 360);
+    // At a large scale on a small screen the buttons must stay within reach.
+    KeepOnItsScreen(*this);
+    KeepFrameOnItsScreen(*this);
 }
 
 bool AskToApplySetup(QWidget* parent, const TSetup& setup,

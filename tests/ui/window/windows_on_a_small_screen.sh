@@ -2,7 +2,8 @@
 # The real program under a real window manager (openbox) on an 800x600 screen: each
 # window opens with its frame wholly on the screen (the main window at scale 1 and at
 # QT_SCALE_FACTOR=2, where its controls scroll; the History window), and a second
-# tester opens away from the first, each titled with its programmer's serial. Pictures
+# tester opens away from the first, each titled with its programmer's serial; at scale 2,
+# a setup's preview, whose buttons must be reachable. Pictures
 # of both scales go to the artifacts folder.
 # Usage: windows_on_a_small_screen.sh <zorva-tester> <directory of libftd2xx.so> <artifacts>
 set -euo pipefail
@@ -36,7 +37,7 @@ openbox --sm-disable >"$work/openbox.out" 2>&1 &
 pids+=($!)
 source "$(dirname "$0")/../../../tools/window_manager_ready.sh"
 wait_for_window_manager || fail "openbox manages no window"
-export XDG_RUNTIME_DIR=$work/runtime XDG_STATE_HOME=$work/state LD_LIBRARY_PATH=$sim_dir
+export XDG_RUNTIME_DIR=$work/runtime XDG_STATE_HOME=$work/state XDG_CONFIG_HOME=$work/config LD_LIBRARY_PATH=$sim_dir
 mkdir -m 0700 "$XDG_RUNTIME_DIR"
 export ZORVA_SIM_DEVICES=A600:A003:A6041234,A600:A003:A6045678
 
@@ -100,5 +101,13 @@ QT_SCALE_FACTOR=2 "$tester" --serial A6041234 >"$work/scaled.out" 2>&1 &
 pids+=($!)
 scaled=$(window_on_screen '^ZORVA tester.*A6041234$')
 import -window root "$artifacts/window-800x600-scale2.png"
+# A setup's preview fits too, so that its buttons can be reached.
+xdotool windowactivate --sync "$scaled" key --clearmodifiers alt+f o
+window_on_screen '^Open setup' >/dev/null
+xdotool type --delay 10 "$(cd "$(dirname "$0")/../../../docs/setups" && pwd)/mcu-3v3-icsp.toml"
+xdotool key Return
+preview=$(window_on_screen '^Apply setup')
+import -window root "$artifacts/setup-preview-800x600-scale2.png"
 echo "frames (left top right bottom) on the 800x600 screen: first $first_frame, second" \
-    "$second_frame, History $history_frame, scale 2 $(frame_of "$scaled"); pictures in $artifacts"
+    "$second_frame, History $history_frame, scale 2 $(frame_of "$scaled"), its setup preview" \
+    "$(frame_of "$preview"); pictures in $artifacts"
