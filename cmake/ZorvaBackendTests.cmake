@@ -19,11 +19,21 @@ endfunction()
 # its tests named "libftdi.<Suite>.<Test>". Each also runs the check that the bridge is
 # the backend's.
 #
+# On Windows, D2XX only, registered as zorva_add_suite does.
+#
 #   zorva_add_backend_tests(<name> OBJECTS <object libraries> [LINK <libraries>]
 #       [PROPERTIES <test properties>] [ONLY_ON_LIBFTDI <gtest filter>]
-#       [EXCLUDE_ON_LIBFTDI <Suite.Test>...])
+#       [EXCLUDE_ON_LIBFTDI <Suite.Test>...] [EXCLUDE_ON_WINDOWS <Suite.Test>...])
 function(zorva_add_backend_tests name)
-  cmake_parse_arguments(PARSE_ARGV 1 arg "" "ONLY_ON_LIBFTDI" "OBJECTS;LINK;PROPERTIES;EXCLUDE_ON_LIBFTDI")
+  cmake_parse_arguments(PARSE_ARGV 1 arg "" "ONLY_ON_LIBFTDI"
+      "OBJECTS;LINK;PROPERTIES;EXCLUDE_ON_LIBFTDI;EXCLUDE_ON_WINDOWS")
+  if(WIN32)
+    add_executable(${name})
+    zorva_link_test_backend(${name} d2xx)
+    target_link_libraries(${name} PRIVATE ${arg_OBJECTS} zorva_backend_check ${arg_LINK})
+    zorva_add_suite(${name} EXCLUDE_ON_WINDOWS ${arg_EXCLUDE_ON_WINDOWS})
+    return()
+  endif()
   foreach(backend d2xx libftdi)
     set(target ${name})
     set(discovery)
@@ -43,4 +53,26 @@ function(zorva_add_backend_tests name)
     gtest_discover_tests(${target} ${discovery}
         PROPERTIES LABELS backend-${backend} ${arg_PROPERTIES})
   endforeach()
+endfunction()
+
+# A test program's cases: each a test of its own on Linux; on Windows the whole program one
+# test, Windows.<name>, run under Wine from the simulator DLL's folder (where Windows looks
+# first for ftd2xx.dll), without the cases named.
+#
+#   zorva_add_suite(<target> [EXCLUDE_ON_WINDOWS <Suite.Test>...])
+function(zorva_add_suite target)
+  cmake_parse_arguments(PARSE_ARGV 1 arg "" "" "EXCLUDE_ON_WINDOWS")
+  if(NOT WIN32)
+    gtest_discover_tests(${target})
+    return()
+  endif()
+  set(filter)
+  if(arg_EXCLUDE_ON_WINDOWS)
+    list(JOIN arg_EXCLUDE_ON_WINDOWS ":" excluded)
+    set(filter --gtest_filter=-${excluded})
+  endif()
+  set_target_properties(${target} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/sim)
+  add_test(NAME Windows.${target} COMMAND ${target} ${filter})
+  set_tests_properties(Windows.${target} PROPERTIES
+      WORKING_DIRECTORY ${CMAKE_BINARY_DIR}/sim LABELS windows)
 endfunction()

@@ -375,10 +375,13 @@ class TReader {
             Fault(crc->source(), "fpga_image.crc32 must be 8 hex digits, such as \"2144DF1C\"");
             return;
         }
-        const std::filesystem::path image(*file);
-        setup.image = TSetupImage{
-            image.is_absolute() ? image.string() : (std::filesystem::path(folder_) / image).string(),
-            *crc32};
+        // A path from the root stays as written. One relative to the setup's folder is
+        // spelt in the system's own separators: on Windows the folder is joined with a
+        // backslash, and a file named with slashes would be shown half and half.
+        std::filesystem::path image(*file);
+        if (!image.has_root_directory())
+            image = (std::filesystem::path(folder_) / image).make_preferred();
+        setup.image = TSetupImage{image.string(), *crc32};
     }
 
     static std::optional<uint32_t> Crc32(std::string_view text) {

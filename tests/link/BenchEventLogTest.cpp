@@ -2,10 +2,12 @@
 #include "link/BenchEventLog.h"
 #include "link/EventLogLine.h"
 
+#include "FixedTimeZone.h"
+#include "TemporaryPaths.h"
+
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -13,32 +15,10 @@
 
 namespace {
 
-// A fixed zone, so that the time column is known to the letter.
-class TFixedZone {
-  public:
-    TFixedZone() {
-        if (const char* saved = std::getenv("TZ"))
-            saved_ = saved;
-        hadZone_ = std::getenv("TZ") != nullptr;
-        setenv("TZ", "XYZ-2", 1); // two hours east of UTC, no daylight saving
-        tzset();
-    }
-    ~TFixedZone() {
-        hadZone_ ? setenv("TZ", saved_.c_str(), 1) : unsetenv("TZ");
-        tzset();
-    }
-
-  private:
-    std::string saved_;
-    bool hadZone_ = false;
-};
-
 class TScratchFolder {
   public:
     TScratchFolder() {
-        std::string pattern =
-            (std::filesystem::temp_directory_path() / "zorva-log-XXXXXX").string();
-        path_ = mkdtemp(pattern.data()) ? pattern : std::string();
+        path_ = NewTemporaryFolder("zorva-log");
     }
     ~TScratchFolder() {
         if (!path_.empty())
@@ -61,7 +41,7 @@ std::vector<std::string> Lines(const std::string& path) {
 const auto kWhen = std::chrono::system_clock::time_point(std::chrono::milliseconds(1765795839123));
 
 TEST(EventLogLine, TimeSerialAndWordsTwoBlanksApart) {
-    const TFixedZone zone;
+    const TFixedTimeZone zone;
     struct TCase {
         std::string serial;
         std::string text;
@@ -77,7 +57,7 @@ TEST(EventLogLine, TimeSerialAndWordsTwoBlanksApart) {
 }
 
 TEST(EventLogLine, EveryEventButAReadingIsALine) {
-    const TFixedZone zone;
+    const TFixedTimeZone zone;
     TBenchEvent event;
     event.time = kWhen;
     event.serial = "A6041234";
@@ -92,7 +72,7 @@ TEST(EventLogLine, EveryEventButAReadingIsALine) {
 // No programmer open: the level is told as the command is tried, then the failure; a
 // level out of range is refused with nothing tried. Each is a line, in that order.
 TEST(BenchEventLog, FollowsTheBenchIntoTheFile) {
-    const TFixedZone zone;
+    const TFixedTimeZone zone;
     const TScratchFolder folder;
     ASSERT_FALSE(folder.Path().empty());
     const std::string path = folder.Path() + "/zorva-tester/events.log";

@@ -2,6 +2,7 @@
 // any locale.
 #include "link/ReadingRecord.h"
 
+#include "FixedTimeZone.h"
 #include "SimulatorCalibration.h"
 
 #include <gtest/gtest.h>
@@ -51,14 +52,9 @@ TEST(ReadingRecord, TimestampsCarryMillisecondsAndTheOffset) {
 }
 
 TEST(ReadingRecord, LocalTimestampUsesTheZoneOffset) {
-    const char* saved = std::getenv("TZ");
-    const std::string previous = saved ? saved : "";
-    setenv("TZ", "XYZ-2", 1); // two hours east of UTC, no daylight saving
-    tzset();
+    const TFixedTimeZone zone;
     const auto when = std::chrono::system_clock::time_point(std::chrono::milliseconds(1765795839123));
     EXPECT_EQ(LocalIsoTimestamp(when), "2025-12-15T12:50:39.123+02:00");
-    saved ? setenv("TZ", previous.c_str(), 1) : unsetenv("TZ");
-    tzset();
 }
 
 TEST(ReadingRecord, CsvHeaderAndRows) {
@@ -77,7 +73,7 @@ TEST(ReadingRecord, CsvRowHasAsManyFieldsAsTheHeader) {
     const auto fields = [](const std::string& line) {
         return std::count(line.begin(), line.end(), ',') + 1;
     };
-    const long header = fields(ReadingCsvHeader());
+    const auto header = fields(ReadingCsvHeader());
     for (const TStatusReply& status : {CleanReply(), FaultReport(0xA0)})
         EXPECT_EQ(fields(ReadingCsvRow(MakeReading(status, SimulatorCalibration(), "A6041234", kTime))),
                   header);

@@ -136,10 +136,14 @@ TEST(RecordingReader, AFileOfAnotherKindIsRefused) {
     std::ofstream(folder.path + "/x.vcd") << "$timescale 1 ns $end\n$enddefinitions $end\n#0\n";
     EXPECT_EQ(Read(folder.path + "/x.vcd").error,
               folder.path + "/x.vcd: not a recording this program wrote");
+    EXPECT_FALSE(RecordingKindOfPath("x.txt"));
+}
+
+TEST(RecordingReader, ASessionFileThatIsNoZipIsRefused) {
+    const TTestFolder folder("read-other-sr");
     std::ofstream(folder.path + "/x.sr") << "PK not really";
     EXPECT_NE(Read(folder.path + "/x.sr").error.find("not a readable session file"),
               std::string::npos);
-    EXPECT_FALSE(RecordingKindOfPath("x.txt"));
 }
 
 } // namespace

@@ -15,6 +15,11 @@
 
 namespace {
 
+// A path as this system spells it: its own separators (backslashes on Windows).
+std::string NativePath(const char* path) {
+    return std::filesystem::path(path).make_preferred().string();
+}
+
 using TLines = std::vector<std::string>;
 using TStep = TSequenceStep;
 using TStepKind = TSequenceStep::TKind;
@@ -88,7 +93,7 @@ down = [{ supply = "VPP", on = false }]
     expected.limits.vppMaxMillivolts = 13000;
     expected.limits.neverDriven[kT] = true;
     expected.limits.drivenWithVpp = {false, true, false, false, false, false, false, false};
-    expected.image = TSetupImage{"setups/images/fpga.bin", 0x2144DF1C};
+    expected.image = TSetupImage{NativePath("setups/images/fpga.bin"), 0x2144DF1C};
     expected.powerUp = {SupplyStep(TSupply::Vdd, true, 3300), WaitStep(20),
                         PinStep(TStepKind::PinLevel, kC, kDriveLow),
                         SupplyStep(TSupply::Vpp, true, 9000),
@@ -282,12 +287,12 @@ TEST(SetupExamples, TheDocumentedExampleLoadsAndIsTheShippedOne) {
         ParseSetup(text.substr(start + 8, end - start - 7), "docs/setups.md");
     ASSERT_TRUE(documented.setup.has_value()) << testing::PrintToString(documented.errors);
     ASSERT_TRUE(documented.setup->image.has_value());
-    EXPECT_EQ(documented.setup->image->path, "docs/fpga-rev-b.bin");
+    EXPECT_EQ(documented.setup->image->path, NativePath("docs/fpga-rev-b.bin"));
     EXPECT_EQ(documented.setup->image->crc32, 0x2144DF1CU);
     EXPECT_EQ(SetupImageMismatch(*documented.setup, 0x2144DF1C), "");
     EXPECT_EQ(SetupImageMismatch(*documented.setup, 0x12345678),
-              "FPGA image docs/fpga-rev-b.bin has CRC-32 12345678, and the setup \"MCU 3V3 "
-              "ICSP\" wants 2144DF1C");
+              "FPGA image " + NativePath("docs/fpga-rev-b.bin") +
+                  " has CRC-32 12345678, and the setup \"MCU 3V3 ICSP\" wants 2144DF1C");
 
     const TSetupLoad shipped = LoadSetupFile(std::string(ZORVA_SETUP_EXAMPLES) + "/mcu-3v3-icsp.toml");
     ASSERT_TRUE(shipped.setup.has_value());

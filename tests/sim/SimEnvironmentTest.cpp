@@ -1,6 +1,7 @@
 // The ZORVA_SIM_* variables that set up runs of the real program.
 #include "SimFixture.h"
 #include "SimStreamBytes.h"
+#include "TestEnvironment.h"
 
 #include <cstdlib>
 
@@ -10,7 +11,7 @@ namespace {
 class SimEnvironment : public SimTest {
   protected:
     void Set(const char* name, const char* value) {
-        setenv(name, value, 1);
+        SetVariable(name, value);
         zsim_reset();
     }
     uint32_t Listed() {
@@ -49,7 +50,7 @@ TEST_F(SimEnvironment, DeviceListSetsIdsSerialsAndClosedDevices) {
 }
 
 TEST_F(SimEnvironment, ButtonAndPinInputs) {
-    setenv("ZORVA_SIM_BUTTON", "1", 1);
+    SetVariable("ZORVA_SIM_BUTTON", "1");
     Set("ZORVA_SIM_INPUTS", "1Z0Z1ZZ1");
     BringUp();
     Bytes reply = Exchange(kStatusPoll);
@@ -60,7 +61,7 @@ TEST_F(SimEnvironment, ButtonAndPinInputs) {
 }
 
 TEST_F(SimEnvironment, FaultAfterSomePolls) {
-    setenv("ZORVA_SIM_FAULT", "0x84", 1);
+    SetVariable("ZORVA_SIM_FAULT", "0x84");
     Set("ZORVA_SIM_FAULT_AFTER", "2");
     BringUp();
     EXPECT_EQ(Exchange(kStatusPoll).at(8), 20);

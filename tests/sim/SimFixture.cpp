@@ -1,5 +1,7 @@
 #include "SimFixture.h"
 
+#include "TestEnvironment.h"
+
 #include <cstdlib>
 
 #include <algorithm>
@@ -72,7 +74,7 @@ void SimTest::BringUp() {
 std::string ResetWithEnvironment(const Variables& variables) {
     for (auto [name, value] : variables)
         if (value)
-            setenv(name, value, 1);
+            SetVariable(name, value);
     ::testing::internal::CaptureStderr();
     zsim_reset();
     return ::testing::internal::GetCapturedStderr();

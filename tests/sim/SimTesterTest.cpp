@@ -1,4 +1,5 @@
 // The tester's own bridge and link code against the simulator, end to end.
+#include "LoadedLibraries.h"
 #include "SimFixture.h"
 #include "SimTrace.h"
 
@@ -9,8 +10,6 @@
 #include "link/Protocol.h"
 #include "link/StatusReply.h"
 #include "resources/FpgaImage.h"
-
-#include <dlfcn.h>
 
 namespace {
 
@@ -75,8 +74,8 @@ class SimTester : public ::testing::Test {
 // The simulator's entry points are looked up, not linked: the program built for libftdi
 // has no D2XX simulator to link them from.
 TEST_F(SimTester, BindingLoadsTheSimulatorByItsLibraryName) {
-    void* const open = dlsym(RTLD_DEFAULT, "FT_Open");
-    void* const setVidPid = dlsym(RTLD_DEFAULT, "FT_SetVIDPID");
+    void* const open = LinkedSimulatorExport("FT_Open");
+    void* const setVidPid = LinkedSimulatorExport("FT_SetVIDPID");
     ASSERT_TRUE(open && setVidPid) << "the simulator this program links";
     EXPECT_EQ(reinterpret_cast<void*>(BridgeEntryPoints().FT_Open), open)
         << "the instance this test talks to";
@@ -206,13 +205,15 @@ TEST_F(SimTester, FaultReportLastsUntilErrorClear) {
 TEST_F(SimTester, PrefixedLibraryBindsItsLinNames) {
     UnloadBridgeLibrary();
     ASSERT_TRUE(LoadBridgeLibraryFrom(ZSIM_LIN_LIBRARY, nullptr));
-    void* lin = dlopen(ZSIM_LIN_LIBRARY, RTLD_NOW | RTLD_NOLOAD);
-    ASSERT_NE(lin, nullptr);
-    EXPECT_EQ(reinterpret_cast<void*>(BridgeEntryPoints().FT_Open), dlsym(lin, "lin_FT_Open"));
+    void* const linOpen = LoadedLibraryExport(ZSIM_LIN_LIBRARY, "lin_FT_Open");
+    ASSERT_NE(linOpen, nullptr) << "the library just bound is loaded";
+    EXPECT_EQ(reinterpret_cast<void*>(BridgeEntryPoints().FT_Open), linOpen);
 
     // The prefixed library is a simulator of its own, with its own trace.
-    auto eventCount = reinterpret_cast<size_t (*)()>(dlsym(lin, "zsim_event_count"));
-    auto eventName = reinterpret_cast<const char* (*)(size_t)>(dlsym(lin, "zsim_event_name"));
+    auto eventCount = reinterpret_cast<size_t (*)()>(
+        LoadedLibraryExport(ZSIM_LIN_LIBRARY, "zsim_event_count"));
+    auto eventName = reinterpret_cast<const char* (*)(size_t)>(
+        LoadedLibraryExport(ZSIM_LIN_LIBRARY, "zsim_event_name"));
     ASSERT_TRUE(eventCount && eventName);
     size_t before = eventCount();
     TFTIndexes serials;
@@ -224,7 +225,6 @@ TEST_F(SimTester, PrefixedLibraryBindsItsLinNames) {
     EXPECT_STREQ(eventName(before), "FT_SetVIDPID");
     EXPECT_EQ(zsim_event_count(), 0u) << "nothing reached the plain library";
 
-    dlclose(lin);
     UnloadBridgeLibrary();
     EXPECT_TRUE(LoadBridgeLibrary());
 }

@@ -1,6 +1,7 @@
 // The modelled USB time, added up on the model's own clock ("count"): bus time per
 // transfer, the MPSSE clock for clocked-out bytes, the latency timer for short reads.
 #include "SimFixture.h"
+#include "TestEnvironment.h"
 
 #include <cstdlib>
 
@@ -10,7 +11,7 @@ class SimTiming : public SimTest {
   protected:
     void SetUp() override {
         SimTest::SetUp();
-        setenv("ZORVA_SIM_USB_TIMING", "count", 1);
+        SetVariable("ZORVA_SIM_USB_TIMING", "count");
         zsim_reset();
         OpenProgrammer();
     }
@@ -30,7 +31,7 @@ class SimTiming : public SimTest {
 };
 
 TEST_F(SimTiming, OffUnlessAskedFor) {
-    unsetenv("ZORVA_SIM_USB_TIMING");
+    UnsetVariable("ZORVA_SIM_USB_TIMING");
     zsim_reset();
     OpenProgrammer();
     BringUp();

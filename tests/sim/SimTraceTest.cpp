@@ -1,11 +1,12 @@
 // The record of calls: in memory for tests, and the trace file for real runs.
 #include "SimFixture.h"
+#include "TemporaryPaths.h"
+#include "TestEnvironment.h"
 
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace {
 
@@ -53,12 +54,9 @@ class SimTraceFile : public SimTest {
   protected:
     void SetUp() override {
         SimTest::SetUp();
-        char name[] = "/tmp/zsim-trace-XXXXXX";
-        int fd = mkstemp(name);
-        ASSERT_GE(fd, 0);
-        ::write(fd, "earlier run\n", 12);
-        ::close(fd);
-        path_ = name;
+        path_ = NewTemporaryFile("zsim-trace");
+        ASSERT_FALSE(path_.empty());
+        std::ofstream(path_, std::ios::binary) << "earlier run\n";
     }
     void TearDown() override {
         SimTest::TearDown();
@@ -74,7 +72,7 @@ class SimTraceFile : public SimTest {
 };
 
 TEST_F(SimTraceFile, AppendsOneLinePerCall) {
-    setenv("ZORVA_SIM_TRACE", path_.c_str(), 1);
+    SetVariable("ZORVA_SIM_TRACE", path_.c_str());
     zsim_reset();
     void* handle = OpenProgrammer();
     uint32_t n = 0;
@@ -113,7 +111,7 @@ TEST_F(SimTraceFile, AppendsOneLinePerCall) {
 
 TEST_F(SimTraceFile, WarnsWhenTheFileCannotBeWritten) {
     const std::string directory = path_ + ".d";
-    ASSERT_EQ(mkdir(directory.c_str(), 0700), 0);
+    ASSERT_TRUE(std::filesystem::create_directory(directory));
     struct TCase {
         std::string path;
         std::string warning;
@@ -127,14 +125,14 @@ TEST_F(SimTraceFile, WarnsWhenTheFileCannotBeWritten) {
          "zorva-sim: cannot write the trace file \"" + directory + "\": Is a directory\n"},
     };
     for (const TCase& c : cases) {
-        setenv("ZORVA_SIM_TRACE", c.path.c_str(), 1);
+        SetVariable("ZORVA_SIM_TRACE", c.path.c_str());
         testing::internal::CaptureStderr();
         zsim_reset();
         EXPECT_EQ(testing::internal::GetCapturedStderr(), c.warning) << c.path;
     }
-    unsetenv("ZORVA_SIM_TRACE");
+    UnsetVariable("ZORVA_SIM_TRACE");
     zsim_reset();
-    rmdir(directory.c_str());
+    std::filesystem::remove(directory);
 }
 
 } // namespace

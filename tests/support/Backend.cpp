@@ -41,7 +41,7 @@ constexpr TBackendTraits kTraits{
 #else
 constexpr TBackendTraits kTraits{
     .kind = "D2XX",
-    .fullName = "D2XX (libftd2xx.so)",
+    .fullName = "D2XX (" ZORVA_D2XX_FILE ")",
     .calls = {"FT_Open", "FT_Close", "FT_Write", "FT_ResetDevice", "FT_SetBitMode"},
     .queueQueryCall = "FT_GetQueueStatus",
     .readCall = "FT_Read",

@@ -1,8 +1,9 @@
 #pragma once
 // The bridge backend a test program runs on, and everything the tests expect to differ
 // between the two, in one place. A suite is built once per backend from the same
-// objects: on the D2XX simulator (libftd2xx.so), or on Debian's libftdi1 over the
-// stand-in libusb, where the simulator sees USB transfers instead of D2XX calls.
+// objects: on the D2XX simulator (libftd2xx.so, ftd2xx.dll on Windows), or on Debian's
+// libftdi1 over the stand-in libusb (Linux only), where the simulator sees USB transfers
+// instead of D2XX calls.
 #include <cstddef>
 #include <string>
 #include <string_view>
