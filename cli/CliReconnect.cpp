@@ -1,6 +1,7 @@
 #include "cli/CliReconnect.h"
 
 #include "link/Json.h"
+#include "link/QuitSignals.h"
 
 #include <chrono>
 
@@ -64,4 +65,12 @@ TCliReconnect::TOutcome TCliReconnect::Wait(const std::function<bool(uint32_t ms
         if (!sleep(kWaitStepMs))
             return TOutcome::Interrupted;
     }
+}
+
+TCliEnd TCliReconnect::Finish(TCliEnd end, const TQuitSignalPipe& signals) {
+    if (!signals.HasFired())
+        return end;
+    if (Waiting())
+        watch_->StopWaiting(signals.Name());
+    return {signals.Name(), false};
 }

@@ -17,6 +17,14 @@
 // "other_programmer" or "stopped_waiting", with the serial and the operator's words.
 std::string ReconnectJson(const TBenchEvent& event);
 
+class TQuitSignalPipe;
+
+// How a command that keeps running (monitor, serve) ended, and whether that is a failure.
+struct TCliEnd {
+    std::string why;
+    bool failed = false;
+};
+
 class TCliReconnect {
   public:
     // Does nothing unless the options ask for --reconnect; held must be open.
@@ -30,6 +38,11 @@ class TCliReconnect {
     // One step of the wait, for a command that waits in its own loop (serve).
     TReconnectWatch::TStep Poll() { return watch_ ? watch_->Poll() : TReconnectWatch::TStep::Idle; }
     bool Waiting() const { return watch_ && watch_->Waiting(); }
+
+    // The end once the command's loop is over. A quit signal is how such a command is
+    // stopped: a clean end whatever else happened, also while the programmer is gone, and a
+    // wait still going ends with the signal's name, as a wait that gives up ends.
+    TCliEnd Finish(TCliEnd end, const TQuitSignalPipe& signals);
 
   private:
     std::unique_ptr<TReconnectWatch> watch_;

@@ -49,10 +49,7 @@ std::optional<std::string> SwitchOn(TCliBench& held, TSupply supply, int32_t mil
 
 // Why the monitor stopped, for the event log and, when the programmer failed, for the
 // operator.
-struct TMonitorEnd {
-    std::string why;
-    bool failed = false;
-};
+using TMonitorEnd = TCliEnd;
 
 TMonitorEnd Failure(std::string message) {
     return {std::move(message), true};
@@ -69,7 +66,7 @@ TMonitorEnd Monitor(TCliBench& held, const TCliOptions& options, const TQuitSign
         if (!millivolts)
             continue;
         if (std::optional<std::string> why = SwitchOn(held, supply, *millivolts))
-            return signals.HasFired() ? signalled : Failure(std::move(*why));
+            return Failure(std::move(*why));
     }
     if (options.format == TMonitorFormat::Csv && !WriteLine(ReadingCsvHeader()))
         return readerGone;
@@ -118,7 +115,7 @@ TMonitorEnd Monitor(TCliBench& held, const TCliOptions& options, const TQuitSign
         if (left.count() > 0 && !signals.Sleep(static_cast<uint32_t>(left.count())))
             return signalled;
     }
-    return signals.HasFired() ? signalled : TMonitorEnd{"its duration ended", false};
+    return {"its duration ended", false};
 }
 
 } // namespace
@@ -141,10 +138,11 @@ int RunMonitor(const TCliOptions& options, const TQuitSignalPipe& signals) {
         else
             Tell(event.text);
     });
-    const TMonitorEnd end =
+    const TMonitorEnd end = reconnect.Finish(
         recordingFailed ? TMonitorEnd{"its recording could not be opened", false}
                         : Monitor(held, options, signals, recording ? &*recording : nullptr,
-                                  reconnect);
+                                  reconnect),
+        signals);
     held.Bench().Unsubscribe(subscription);
     // The shutdown first: a message must not keep the programmer powered.
     held.ShutDown(end.why);

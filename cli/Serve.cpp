@@ -136,7 +136,7 @@ int RunServe(const TCliOptions& options, const TQuitSignalPipe& signals) {
     TCliBench held("zorva-cli serve");
     if (const int code = held.OpenOrTell(options); code != kExitOk)
         return code;
-    std::string why;
+    TCliEnd end;
     {
         TScpiInstrument instrument(
             held, std::move(config), signals, [&signals](uint32_t ms) { return signals.Sleep(ms); },
@@ -144,13 +144,11 @@ int RunServe(const TCliOptions& options, const TQuitSignalPipe& signals) {
         if (!WriteLine("listening on " + port.BoundAddress()))
             return kExitOutput;
         TCliReconnect reconnect(held, options);
-        why = TServer(port, instrument, options, signals, reconnect).Run();
+        const std::string why = TServer(port, instrument, options, signals, reconnect).Run();
+        end = reconnect.Finish({why, held.LinkLost()}, signals);
     }
-    // A quit signal is how a server is stopped: a clean end, also while it waits for its
-    // programmer to come back.
-    const bool lost = held.LinkLost() && !signals.HasFired();
-    held.ShutDown(why);
-    if (lost)
-        Tell(why);
-    return lost ? kExitFailed : kExitOk;
+    held.ShutDown(end.why);
+    if (end.failed)
+        Tell(end.why);
+    return end.failed ? kExitFailed : kExitOk;
 }

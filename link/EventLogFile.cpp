@@ -2,6 +2,7 @@
 
 #include "link/TesterFolders.h"
 #include "platform/Files.h"
+#include "platform/UserFolders.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -83,7 +84,7 @@ bool TEventLogFile::OpenLock() {
 
 bool TEventLogFile::MakeFolder() {
     if (path_.empty()) {
-        error_ = "no folder for it: neither XDG_STATE_HOME nor HOME is set";
+        error_ = "no folder for it: " + UserFolderMissing(TUserFolder::State);
         return false;
     }
     std::error_code made;
@@ -110,6 +111,6 @@ void TEventLogFile::Rotate() {
     file_.Close();
     const auto numbered = [this](int n) { return path_ + "." + std::to_string(n); };
     for (int n = keptFiles_ - 1; n >= 1; --n)
-        std::rename(numbered(n).c_str(), numbered(n + 1).c_str());
-    std::rename(path_.c_str(), numbered(1).c_str());
+        RenameReplacing(numbered(n), numbered(n + 1));
+    RenameReplacing(path_, numbered(1));
 }

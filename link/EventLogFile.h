@@ -1,6 +1,7 @@
 #pragma once
 // The event log on disk, kept after the program has closed: events.log in
-// $XDG_STATE_HOME/zorva-tester (~/.local/state/zorva-tester when unset), rotated before
+// $XDG_STATE_HOME/zorva-tester (~/.local/state/zorva-tester when unset; on Windows
+// %LOCALAPPDATA%\zorva-tester), rotated before
 // a line would take it past its size (events.log becomes events.log.1, .1 becomes .2,
 // and so on; the oldest goes). Testers running side by side share it: each append, and
 // the rotation it may need, holds a lock (events.log.lock beside it), and a tester whose
@@ -13,7 +14,7 @@
 inline constexpr int64_t kEventLogRotateBytes = 1 << 20;
 inline constexpr int kEventLogKeptFiles = 5;
 
-// The path the environment gives; empty when neither XDG_STATE_HOME nor HOME is set.
+// The path the environment gives; empty when it gives no state folder.
 std::string EventLogPath();
 
 class TEventLogFile {

@@ -38,6 +38,10 @@ bool PathIdentity(const std::string& path, TFileIdentity& identity);
 // Whether anything is at path (a dangling link counts).
 bool PathExists(const std::string& path);
 
+// from takes the name to, replacing what was there, also while another process has either
+// open. False on failure.
+bool RenameReplacing(const std::string& from, const std::string& to);
+
 // Blocks until this process holds the lock; the system gives it back when the holder dies.
 void LockFileExclusively(int fd);
 void UnlockFileExclusively(int fd);

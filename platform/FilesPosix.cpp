@@ -1,6 +1,7 @@
 #include "platform/Files.h"
 
 #include <cerrno>
+#include <cstdio>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -78,4 +79,8 @@ void LockFileExclusively(int fd) {
 void UnlockFileExclusively(int fd) {
     if (fd >= 0)
         ::flock(fd, LOCK_UN);
+}
+
+bool RenameReplacing(const std::string& from, const std::string& to) {
+    return std::rename(from.c_str(), to.c_str()) == 0;
 }

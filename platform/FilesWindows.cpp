@@ -8,8 +8,46 @@
 
 // The C runtime's descriptors, in binary mode (no newline translation) and not inherited;
 // what the runtime does not tell (which file, the lock) comes from the file's handle.
+// Files are opened sharing deletion, as POSIX systems do, so that another tester can
+// rotate the event log while this one holds it open.
 
 namespace {
+
+void SetErrnoFromLastError() {
+    switch (GetLastError()) {
+    case ERROR_FILE_NOT_FOUND:
+    case ERROR_PATH_NOT_FOUND:
+        errno = ENOENT;
+        break;
+    case ERROR_ACCESS_DENIED:
+    case ERROR_SHARING_VIOLATION:
+        errno = EACCES;
+        break;
+    case ERROR_DISK_FULL:
+    case ERROR_HANDLE_DISK_FULL:
+        errno = ENOSPC;
+        break;
+    default:
+        errno = EIO;
+    }
+}
+
+// A descriptor on a handle opened by the system itself; -1 on failure.
+int OpenShared(const std::string& path, DWORD access, DWORD disposition, int flags) {
+    const HANDLE file = CreateFileA(path.c_str(), access,
+                                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                    nullptr, disposition, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) {
+        SetErrnoFromLastError();
+        return -1;
+    }
+    const int fd = _open_osfhandle(reinterpret_cast<intptr_t>(file), flags);
+    if (fd < 0) {
+        CloseHandle(file);
+        errno = EMFILE;
+    }
+    return fd;
+}
 
 HANDLE HandleOf(int fd) {
     return reinterpret_cast<HANDLE>(_get_osfhandle(fd));
@@ -23,16 +61,16 @@ TFileIdentity IdentityOf(const BY_HANDLE_FILE_INFORMATION& info) {
 } // namespace
 
 int OpenFileToWrite(const std::string& path, bool append) {
-    const int flags = _O_WRONLY | _O_CREAT | _O_BINARY | _O_NOINHERIT | (append ? _O_APPEND : _O_TRUNC);
-    return _open(path.c_str(), flags, _S_IREAD | _S_IWRITE);
+    return OpenShared(path, GENERIC_WRITE, append ? OPEN_ALWAYS : CREATE_ALWAYS,
+                      _O_WRONLY | _O_BINARY | (append ? _O_APPEND : 0));
 }
 
 int OpenFileToRead(const std::string& path) {
-    return _open(path.c_str(), _O_RDONLY | _O_BINARY | _O_NOINHERIT);
+    return OpenShared(path, GENERIC_READ, OPEN_EXISTING, _O_RDONLY | _O_BINARY);
 }
 
 int OpenLockFileOf(const std::string& path) {
-    return _open(path.c_str(), _O_RDWR | _O_CREAT | _O_BINARY | _O_NOINHERIT, _S_IREAD | _S_IWRITE);
+    return OpenShared(path, GENERIC_READ | GENERIC_WRITE, OPEN_ALWAYS, _O_RDWR | _O_BINARY);
 }
 
 void CloseFile(int fd) {
@@ -98,4 +136,11 @@ void UnlockFileExclusively(int fd) {
         return;
     OVERLAPPED at{};
     UnlockFileEx(HandleOf(fd), 0, 1, 0, &at);
+}
+
+bool RenameReplacing(const std::string& from, const std::string& to) {
+    if (MoveFileExA(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING))
+        return true;
+    SetErrnoFromLastError();
+    return false;
 }

@@ -42,6 +42,9 @@ bool InstallQuitSignals() {
     gEvent = CreateEventA(nullptr, TRUE, FALSE, nullptr);
     if (!gEvent)
         return false;
+    // A program started in a process group of its own starts with Ctrl-C ignored; the
+    // POSIX half installs its handlers whatever the parent ignored, and so does this one.
+    SetConsoleCtrlHandler(nullptr, FALSE);
     if (!SetConsoleCtrlHandler(OnControlEvent, TRUE)) {
         CloseHandle(gEvent);
         gEvent = nullptr;

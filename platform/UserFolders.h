@@ -14,3 +14,6 @@ enum class TUserFolder {
 
 // Empty when the environment gives none.
 std::string UserFolder(TUserFolder folder);
+// Why UserFolder(folder) is empty, naming what the environment lacks: "neither
+// XDG_STATE_HOME nor HOME is set", "%LOCALAPPDATA% is not set".
+std::string UserFolderMissing(TUserFolder folder);

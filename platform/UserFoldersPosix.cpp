@@ -41,3 +41,9 @@ std::string UserFolder(TUserFolder folder) {
     const char* home = std::getenv("HOME");
     return home && home[0] ? std::string(home) + rule.underHome : "";
 }
+
+std::string UserFolderMissing(TUserFolder folder) {
+    const TFolderRule rule = RuleOf(folder);
+    return rule.underHome ? std::string("neither ") + rule.variable + " nor HOME is set"
+                          : std::string(rule.variable) + " is not set";
+}

@@ -12,18 +12,30 @@ std::string Environment(const char* name) {
     return value ? value : "";
 }
 
-} // namespace
-
-std::string UserFolder(TUserFolder folder) {
+// The variable that names the folder; nullptr for none.
+const char* VariableOf(TUserFolder folder) {
     switch (folder) {
     case TUserFolder::Data:
     case TUserFolder::Config:
-        return Environment("APPDATA");
+        return "APPDATA";
     case TUserFolder::State:
     case TUserFolder::Cache:
-        return Environment("LOCALAPPDATA");
+        return "LOCALAPPDATA";
     case TUserFolder::Runtime:
         break;
     }
-    return {};
+    return nullptr;
+}
+
+} // namespace
+
+std::string UserFolder(TUserFolder folder) {
+    const char* variable = VariableOf(folder);
+    return variable ? Environment(variable) : "";
+}
+
+std::string UserFolderMissing(TUserFolder folder) {
+    const char* variable = VariableOf(folder);
+    return variable ? std::string("%") + variable + "% is not set"
+                    : "Windows has no runtime folder";
 }

@@ -2,6 +2,7 @@
 environment of a run on the simulator (no simulator fault from the caller, the event log
 beside the trace)."""
 import os
+import re
 import sys
 
 failures = []
@@ -28,3 +29,24 @@ def environment(library_dir, trace):
     env.update(LD_LIBRARY_PATH=library_dir, ZORVA_SIM_TRACE=trace, LC_ALL="C",
                XDG_STATE_HOME=os.path.join(os.path.dirname(trace), "state"))
     return env
+
+
+# A line of the event log: its time, the serial, the text.
+LOG_LINE = re.compile(r"^\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d\.\d{3}[+-]\d\d:\d\d  (\S+)  (.*)$")
+BRING_UP_WRITE = re.compile(r"^FT_Write .*\(216 bytes\)")
+WRITE = re.compile(r"^FT_Write (.*) -> ")
+
+
+def writes_after_bring_up(trace, leave_out=()):
+    """The bytes of every write in the simulator's trace after the bring-up's calibration
+    request, one string a write, those in leave_out left out; none before the bring-up."""
+    try:
+        with open(trace) as f:
+            lines = f.read().splitlines()
+    except FileNotFoundError:
+        return []
+    start = next((i for i, line in enumerate(lines) if BRING_UP_WRITE.match(line)), None)
+    if start is None:
+        return []
+    return [m.group(1) for m in map(WRITE.match, lines[start + 1:])
+            if m and m.group(1) not in leave_out]

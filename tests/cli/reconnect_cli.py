@@ -29,7 +29,7 @@ import sys
 import tempfile
 import time
 
-from cli_checks import check, finish, environment
+from cli_checks import LOG_LINE, check, finish, environment
 
 CLI, LIBRARY_DIR, BACKEND = sys.argv[1:4]
 WRITE = re.compile(r"^(?:FT_Write|bulk_out #\d+) (.*?) -> ")
@@ -43,6 +43,13 @@ DEADLINE_S = 20
 def writes(trace):
     with open(trace) as f:
         return [m.group(1) for m in map(WRITE.match, f.read().splitlines()) if m]
+
+
+def event_log(trace):
+    """The texts of the event log that the run which wrote trace shares with the others."""
+    path = os.path.join(os.path.dirname(trace), "state", "zorva-tester", "events.log")
+    with open(path) as f:
+        return [m.group(2) for m in map(LOG_LINE.match, f.read().splitlines()) if m]
 
 
 def after_bring_ups(all_writes):
@@ -134,8 +141,15 @@ def monitor_leaves_another_alone(work):
     time.sleep(1.2)
     rc = stop(process)
     lines += read_lines_until(process, lambda ls: False)
-    check(events(lines) == ["disconnected", "waiting", "other_programmer"],
-          "other: told once: %r" % events(lines))
+    check(events(lines) == ["disconnected", "waiting", "other_programmer", "stopped_waiting"],
+          "other: told once, then the wait's end: %r" % events(lines))
+    stopped = [json.loads(l) for l in lines if '"stopped_waiting"' in l]
+    check(stopped and stopped[0]["text"] == "stopped waiting for A6041234: SIGTERM",
+          "other: the wait ended by the signal: %r" % stopped)
+    told = event_log(trace)
+    told = told[next((i for i, t in enumerate(told) if t.startswith("another programmer")), 0):]
+    check(told[1:] == ["stopped waiting for A6041234: SIGTERM"],
+          "other: the event log ends with the wait's end: %r" % told)
     other = [json.loads(l) for l in lines if '"other_programmer"' in l]
     check(other and other[0]["serial"] == "A6045678", "other: names the other serial")
     parts = after_bring_ups(writes(trace))

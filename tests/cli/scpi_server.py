@@ -13,8 +13,8 @@ import subprocess
 import sys
 import tempfile
 
-from cli_checks import check, environment, finish
-from scpi_server_lib import STATUS_REQUEST, Server, BRING_UP_WRITE, WRITE
+from cli_checks import check, environment, finish, writes_after_bring_up
+from scpi_server_lib import STATUS_REQUEST, Server
 
 CLI, SIM_DIR, SETUP_DIR = sys.argv[1:4]
 
@@ -48,11 +48,7 @@ class Shell:
         self.process.stdin.flush()
         reply = self.process.stdout.readline()
         check('"ok":true' in reply, "the shell took %r: %s" % (command, reply))
-        with open(self.trace) as f:
-            trace = f.read().splitlines()
-        start = next(i for i, line in enumerate(trace) if BRING_UP_WRITE.match(line))
-        writes = [m.group(1) for m in map(WRITE.match, trace[start + 1:])
-                  if m and m.group(1) != STATUS_REQUEST]
+        writes = writes_after_bring_up(self.trace, leave_out=(STATUS_REQUEST,))
         news, self.seen = writes[self.seen:], len(writes)
         return news
 

@@ -7,11 +7,8 @@ import socket
 import subprocess
 import time
 
-from cli_checks import check, environment
+from cli_checks import LOG_LINE, check, environment, writes_after_bring_up
 
-BRING_UP_WRITE = re.compile(r"^FT_Write .*\(216 bytes\)")
-WRITE = re.compile(r"^FT_Write (.*) -> ")
-LOG_LINE = re.compile(r"^\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d\.\d{3}[+-]\d\d:\d\d  (\S+)  (.*)$")
 # The status request the server's own poll sends every 100 ms: not part of any command.
 STATUS_REQUEST = "24 2C 16 29 80 29 81 29 83"
 DEADLINE_S = 20
@@ -30,7 +27,9 @@ def _stop_every_server():
 class Server:
     """zorva-cli serve on the simulator, in folder work/name."""
 
-    def __init__(self, cli, sim_dir, work, name, arguments=(), sim=None):
+    def __init__(self, cli, sim_dir, work, name, arguments=(), sim=None, input_pipe=False):
+        """input_pipe: the server's input is a pipe the test holds, for a cli that presses
+        Ctrl-C once its input ends (stop("end of input"))."""
         folder = os.path.join(work, name)
         os.makedirs(folder)
         self.trace = os.path.join(folder, "trace")
@@ -46,7 +45,8 @@ class Server:
             arguments += ["--listen", "127.0.0.1:0"]
         with open(self.stderr_path, "w") as stderr:
             self.process = subprocess.Popen([cli, "serve"] + arguments, stdout=subprocess.PIPE,
-                                            stderr=stderr, env=env, text=True)
+                                            stderr=stderr, env=env, text=True,
+                                            stdin=subprocess.PIPE if input_pipe else None)
         STARTED.append(self.process)
         first = self.process.stdout.readline().strip()
         match = re.fullmatch(r"listening on ([0-9.]+):(\d+)", first)
@@ -70,16 +70,7 @@ class Server:
 
     def writes(self):
         """Every write after the bring-up, the server's own status requests left out."""
-        try:
-            with open(self.trace) as f:
-                trace = f.read().splitlines()
-        except FileNotFoundError:
-            return []
-        start = next((i for i, line in enumerate(trace) if BRING_UP_WRITE.match(line)), None)
-        if start is None:
-            return []
-        return [m.group(1) for m in map(WRITE.match, trace[start + 1:])
-                if m and m.group(1) != STATUS_REQUEST]
+        return writes_after_bring_up(self.trace, leave_out=(STATUS_REQUEST,))
 
     def news(self):
         """The log lines and the writes since the last call."""
@@ -98,9 +89,13 @@ class Server:
             time.sleep(0.02)
         return False
 
-    def stop(self, sig="SIGTERM"):
+    def stop(self, how="SIGTERM"):
+        """Ends the server by a signal's name or by "end of input"; its exit status."""
         import signal
-        self.process.send_signal(getattr(signal, sig))
+        if how == "end of input":
+            self.process.stdin.close()
+        else:
+            self.process.send_signal(getattr(signal, how))
         return self.process.wait(DEADLINE_S)
 
 

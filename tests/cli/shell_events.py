@@ -16,12 +16,9 @@ import subprocess
 import sys
 import tempfile
 
-from cli_checks import check, finish, environment
+from cli_checks import LOG_LINE, check, finish, environment, writes_after_bring_up
 
 CLI, SIM_DIR = sys.argv[1:3]
-BRING_UP_WRITE = re.compile(r"^FT_Write .*\(216 bytes\)")
-WRITE = re.compile(r"^FT_Write (.*) -> ")
-LINE = re.compile(r"^\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d\.\d{3}[+-]\d\d:\d\d  (\S+)  (.*)$")
 DEADLINE_S = 20
 
 
@@ -54,15 +51,7 @@ class Session:
             return []
 
     def writes(self):
-        try:
-            with open(self.trace) as f:
-                trace = f.read().splitlines()
-        except FileNotFoundError:
-            return []
-        start = next((i for i, line in enumerate(trace) if BRING_UP_WRITE.match(line)), None)
-        if start is None:
-            return []
-        return [m.group(1) for m in map(WRITE.match, trace[start + 1:]) if m]
+        return writes_after_bring_up(self.trace)
 
     def news(self, heading):
         """The lines and writes since the last call, under heading."""
@@ -72,7 +61,7 @@ class Session:
         self.writes_seen += len(writes)
         shown = [heading]
         for line in lines:
-            match = LINE.match(line)
+            match = LOG_LINE.match(line)
             check(match is not None, "a line of the log as the window writes it: %r" % line)
             if match:
                 check(match.group(1) == "A6041234", "the serial on every line: %r" % line)
