@@ -284,8 +284,8 @@ TEST(SetupExamples, TheDocumentedExampleLoadsAndIsTheShippedOne) {
     ASSERT_TRUE(documented.setup->image.has_value());
     EXPECT_EQ(documented.setup->image->path, "docs/fpga-rev-b.bin");
     EXPECT_EQ(documented.setup->image->crc32, 0x2144DF1CU);
-    EXPECT_EQ(SetupImageMismatch(*documented.setup, 0x2144DF1C), "");
-    EXPECT_EQ(SetupImageMismatch(*documented.setup, 0x12345678),
+    EXPECT_EQ(SetupImageMismatch(*documented.setup, 0x2144DF1C, "docs/fpga-rev-b.bin"), "");
+    EXPECT_EQ(SetupImageMismatch(*documented.setup, 0x12345678, "docs/fpga-rev-b.bin"),
               "FPGA image docs/fpga-rev-b.bin has CRC-32 12345678, and the setup \"MCU 3V3 "
               "ICSP\" wants 2144DF1C");
 
