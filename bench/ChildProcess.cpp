@@ -1,5 +1,7 @@
 #include "ChildProcess.h"
 
+#include "PeakMemory.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <csignal>
@@ -171,11 +173,7 @@ int64_t ProcessCpuTimeNs(int pid) {
 }
 
 long TChildProcess::PeakResidentKb() const {
-    std::ifstream in(ProcPath(pid_, "status"));
-    for (std::string line; std::getline(in, line);)
-        if (line.rfind("VmHWM:", 0) == 0)
-            return std::atol(line.c_str() + 6);
-    return -1;
+    return PeakResidentKbIn(ProcPath(pid_, "status"));
 }
 
 bool TChildProcess::Stop() {

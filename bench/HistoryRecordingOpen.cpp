@@ -4,6 +4,8 @@
 // once the whole file has been read.
 // Usage: bench_history_recording_open FILE [PICTURE.png HOURS]: with a picture, on the
 // display there is, the ten minutes that end HOURS into the recording saved as the picture.
+#include "PeakMemory.h"
+
 #include "ui/history/HistoryChart.h"
 #include "ui/history/HistoryWindow.h"
 #include "ui/history/RecordingView.h"
@@ -13,20 +15,11 @@
 
 #include <chrono>
 #include <cstdio>
-#include <fstream>
+#include <cstdlib>
 #include <memory>
 #include <string>
 
 namespace {
-
-long PeakResidentKb() {
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    while (std::getline(status, line))
-        if (line.rfind("VmHWM:", 0) == 0)
-            return std::atol(line.c_str() + 6);
-    return -1;
-}
 
 class TFirstPaint : public QObject {
   public:

@@ -22,19 +22,14 @@ TIdleRun MeasureIdle(const std::string& program, const std::vector<std::string>&
     }
     child.Idle(kSettleMs);
 
-    const int64_t mark = TraceLength(trace);
-    const int64_t cpuBefore = child.CpuTimeNs();
-    const int64_t wallBefore = MonotonicNs();
-    child.Idle(seconds * 1000);
-    const int64_t cpuAfter = child.CpuTimeNs();
-    const int64_t wallAfter = MonotonicNs();
+    const TIdleStretch stretch = MeasureIdleStretch(child, trace, seconds * 1000);
     TIdleRun run;
-    run.polls = CountStatusRequests(trace, mark);
+    run.polls = CountStatusRequests(trace, stretch.traceMark);
     const bool ended = child.Stop();
     run.output = child.Output();
     std::remove(trace.c_str());
 
-    if (cpuBefore < 0 || cpuAfter < cpuBefore)
+    if (stretch.cpuMs < 0)
         Fail(std::string(label) + ": no CPU time");
     if (!ended)
         Fail(std::string(label) + ": did not end cleanly:\n" + run.output);
@@ -42,7 +37,21 @@ TIdleRun MeasureIdle(const std::string& program, const std::vector<std::string>&
     if (run.polls < expectedPolls * 8 / 10)
         Fail(std::string(label) + ": polled " + std::to_string(run.polls) +
              " times, expected about " + std::to_string(expectedPolls));
-    run.cpuMs = static_cast<double>(cpuAfter - cpuBefore) / 1e6;
-    run.wallMs = static_cast<double>(wallAfter - wallBefore) / 1e6;
+    run.cpuMs = stretch.cpuMs;
+    run.wallMs = stretch.wallMs;
     return run;
+}
+
+TIdleStretch MeasureIdleStretch(TChildProcess& child, const std::string& trace, int milliseconds) {
+    TIdleStretch stretch;
+    stretch.traceMark = TraceLength(trace);
+    const int64_t cpuBefore = child.CpuTimeNs();
+    const int64_t wallBefore = MonotonicNs();
+    child.Idle(milliseconds);
+    const int64_t cpuAfter = child.CpuTimeNs();
+    const int64_t wallAfter = MonotonicNs();
+    if (cpuBefore >= 0 && cpuAfter >= cpuBefore)
+        stretch.cpuMs = static_cast<double>(cpuAfter - cpuBefore) / 1e6;
+    stretch.wallMs = static_cast<double>(wallAfter - wallBefore) / 1e6;
+    return stretch;
 }

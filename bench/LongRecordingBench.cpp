@@ -8,6 +8,7 @@
 // Usage: bench_long_recording [hours (2)]: every checkpoint deflates the chunk being written
 // again, which makes a simulated day take most of an hour here.
 #include "BenchReport.h"
+#include "PeakMemory.h"
 #include "RecordingSamples.h"
 
 #include "link/SrWriter.h"
@@ -17,7 +18,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <string>
 
 namespace {
@@ -27,15 +27,6 @@ struct TRun {
     double checkpointBytes = 0;
     double fileBytes = 0;
 };
-
-long PeakResidentKb() {
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    while (std::getline(status, line))
-        if (line.rfind("VmHWM:", 0) == 0)
-            return std::atol(line.c_str() + 6);
-    return -1;
-}
 
 int Child(int64_t hours, bool growing, const std::string& path) {
     TSrWriter writer;

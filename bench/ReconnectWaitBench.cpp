@@ -4,6 +4,7 @@
 // Usage: bench_reconnect_wait [seconds]
 #include "BenchReport.h"
 #include "ChildProcess.h"
+#include "IdleRun.h"
 #include "TesterRun.h"
 
 #include <cstdio>
@@ -44,24 +45,19 @@ int main(int argc, char* argv[]) {
         child.Stop();
         Fail("the monitor is not waiting:\n" + child.Output());
     }
-    const int64_t mark = TraceLength(trace);
-    const int64_t cpuBefore = child.CpuTimeNs();
-    const int64_t wallBefore = MonotonicNs();
-    child.Idle(seconds * 1000);
-    const int64_t cpuAfter = child.CpuTimeNs();
-    const int64_t wallAfter = MonotonicNs();
-    const int searches = CountSearches(trace, mark);
+    const TIdleStretch stretch = MeasureIdleStretch(child, trace, seconds * 1000);
+    const int searches = CountSearches(trace, stretch.traceMark);
     const bool ended = child.Stop();
     std::remove(trace.c_str());
     std::remove(recording.c_str());
-    if (cpuBefore < 0 || cpuAfter < cpuBefore)
+    if (stretch.cpuMs < 0)
         Fail("no CPU time");
     if (!ended)
         Fail("did not end cleanly:\n" + child.Output());
     if (searches < 1)
         Fail("no search while waiting: the wait is not measured");
-    const double cpuMs = static_cast<double>(cpuAfter - cpuBefore) / 1e6;
-    const double wallS = static_cast<double>(wallAfter - wallBefore) / 1e9;
+    const double cpuMs = stretch.cpuMs;
+    const double wallS = stretch.wallMs / 1000;
     bool met = PrintResult({"Waiting for a programmer (monitor --reconnect): CPU time / wall time",
                             Figure(cpuMs, 1, "ms CPU"), Figure(wallS, 2, "s wall"),
                             cpuMs / (wallS * 1000), TGoal::AtMost, 0.01, true});

@@ -5,6 +5,7 @@
 // Usage: bench_recording_open [hours (24)] | --write FILE HOURS
 #include "BenchReport.h"
 #include "RecordingSamples.h"
+#include "SampleCsv.h"
 
 #include "link/ReadingRecord.h"
 #include "link/RecordingFile.h"
@@ -24,26 +25,11 @@ namespace {
 
 constexpr int kRuns = 5;
 
-std::string LocalTime(int64_t unixMs) {
-    return LocalIsoTimestamp(std::chrono::system_clock::time_point(std::chrono::milliseconds(unixMs)));
-}
-
 void WriteCsv(const std::string& path, int64_t readings) {
     std::ofstream out(path);
     out << ReadingCsvHeader() << "\n";
-    for (int64_t n = 0; n < readings; ++n) {
-        const TRecordingSample sample = MadeUpSample(n);
-        TReading reading;
-        reading.time = LocalTime(sample.unixMs);
-        reading.serial = "A6041234";
-        for (int pin = 0; pin < kPinCount; ++pin)
-            if (sample.lanes[pin] == TLane::High)
-                reading.status.pinLevels = static_cast<uint8_t>(reading.status.pinLevels | 1 << pin);
-        reading.vddVolts = sample.vddVolts;
-        reading.vppVolts = sample.vppVolts;
-        reading.cvppMilliamps = sample.cvppMilliamps;
-        out << ReadingCsvRow(reading) << "\n";
-    }
+    for (int64_t n = 0; n < readings; ++n)
+        out << SampleCsvRow(MadeUpSample(n), "A6041234") << "\n";
     if (!out)
         Fail("cannot write " + path);
 }

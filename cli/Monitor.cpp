@@ -39,11 +39,12 @@ std::string Row(TMonitorFormat format, const TReading& reading) {
 // sent), or the link failed.
 std::optional<std::string> SwitchOn(TCliBench& held, TSupply supply, int32_t millivolts) {
     TBench& bench = held.Bench();
+    bench.ForgetRefusal();
     if (bench.SwitchSupplyOn(supply, millivolts))
         return std::nullopt;
     if (held.LinkLost())
         return held.Message();
-    const std::optional<TRefusal> refusal = bench.Refusal(SupplyLevelSetting(supply), millivolts);
+    const std::optional<TRefusal>& refusal = bench.LastRefusal();
     return "refused: " + (refusal ? refusal->reason : std::string("the bench refused it"));
 }
 

@@ -43,16 +43,7 @@ std::string ShellErrorReply(const std::string& error) {
 TShellLines::TShellLines(TCliBench& held, const TQuitSignalPipe& signals, TReplyWriter write,
                          TWaitFunction wait)
     : cli_(held), bench_(held.Bench()), signals_(signals), write_(std::move(write)),
-      wait_(std::move(wait)) {
-    subscription_ = bench_.Subscribe([this](const TBenchEvent& event) {
-        if (event.kind == TBenchEventKind::Refused && event.refusal && refusal_.empty())
-            refusal_ = event.refusal->reason;
-    });
-}
-
-TShellLines::~TShellLines() {
-    bench_.Unsubscribe(subscription_);
-}
+      wait_(std::move(wait)) {}
 
 void TShellLines::End(std::string words) {
     if (ended_)
@@ -117,7 +108,7 @@ void TShellLines::Handle(const std::string& line) {
 
 void TShellLines::Execute(const TShellCommand& c) {
     using TKind = TShellCommand::TKind;
-    refusal_.clear();
+    bench_.ForgetRefusal();
     switch (c.kind) {
     case TKind::SupplyLevel:
         bench_.SetSupplyLevel(c.supply, c.millivolts);
@@ -168,8 +159,8 @@ void TShellLines::Execute(const TShellCommand& c) {
     if (cli_.LinkLost())
         return;
     // A setup's limits refuse what the parser's ranges let through; nothing was sent.
-    if (!refusal_.empty())
-        Fail(refusal_);
+    if (const std::optional<TRefusal>& refusal = bench_.LastRefusal())
+        Fail(refusal->reason);
     else
         ReplySettings();
 }

@@ -23,7 +23,6 @@ class TShellLines {
     // wait serves 'wait' and the wait for a status reply.
     TShellLines(TCliBench& held, const TQuitSignalPipe& signals, TReplyWriter write,
                 TWaitFunction wait);
-    ~TShellLines();
     TShellLines(const TShellLines&) = delete;
     TShellLines& operator=(const TShellLines&) = delete;
 
@@ -70,9 +69,6 @@ class TShellLines {
     bool ended_ = false;
     std::string endWords_ = "its input could not be read";
     bool failed_ = false;
-    // Why the bench refused the command being run; empty when it did not.
-    std::string refusal_;
-    int subscription_ = 0;
     TCliReconnect* reconnect_ = nullptr;
 };
 

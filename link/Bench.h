@@ -116,6 +116,10 @@ class TBench : private TLinkFailureSink, private TCommandWatcher {
     // Why setting the value would be refused with the bench as it stands (the ranges, then
     // the limits); nothing when it would go ahead. Tells nothing.
     std::optional<TRefusal> Refusal(TBenchSetting setting, int32_t value) const;
+    // The last refusal since ForgetRefusal (a sequence's step forgets it too): why the
+    // operation a caller just asked for did not go ahead, when it was refused.
+    const std::optional<TRefusal>& LastRefusal() const { return lastRefusal_; }
+    void ForgetRefusal() { lastRefusal_.reset(); }
 
     // The steps in order, each told as a Step event ("power-up step 2 of 5: wait 20 ms")
     // before it runs. A wait goes through wait, which may cut it short. The first step
@@ -214,7 +218,7 @@ class TBench : private TLinkFailureSink, private TCommandWatcher {
     TClock clock_;
     TProgrammerRanges ranges_;
     const TBenchLimits* limits_ = nullptr;
-    // What stopped the last operation, for a sequence to say.
+    // What stopped the last operation refused, for a sequence or a front end to say.
     std::optional<TRefusal> lastRefusal_;
     std::optional<TLinkFailure> lastFailure_;
     std::string serial_;

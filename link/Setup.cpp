@@ -28,6 +28,6 @@ std::string SetupImageMismatch(const TSetup& setup, uint32_t imageCrc32,
                                const std::string& imageSource) {
     if (!setup.image || setup.image->crc32 == imageCrc32)
         return {};
-    return "FPGA image " + (imageSource.empty() ? setup.image->path : imageSource) + " has CRC-32 " + Crc32Text(imageCrc32) + ", and " +
+    return "FPGA image " + imageSource + " has CRC-32 " + Crc32Text(imageCrc32) + ", and " +
            SetupWords(setup) + " wants " + Crc32Text(setup.image->crc32);
 }

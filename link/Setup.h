@@ -48,6 +48,6 @@ std::string WithPinName(const TSetup& setup, int pin, const std::string& words);
 std::string SetupWords(const TSetup& setup);
 // Why the image's CRC-32 refuses the connection ("FPGA image ... has CRC-32 ..., and the
 // setup \"PIC16 3V3\" wants ..."); empty when the setup names no image or the image is it.
-// imageSource names the image in use; empty: the setup's own.
+// imageSource names the image in use (its path, or "built in").
 std::string SetupImageMismatch(const TSetup& setup, uint32_t imageCrc32,
-                               const std::string& imageSource = {});
+                               const std::string& imageSource);

@@ -507,26 +507,21 @@ class TReader {
 // limits would give is a fault of the file, at the place that asked for it.
 class TDryRun {
   public:
-    explicit TDryRun(const TSetup& setup) : limits_(setup) {
-        bench_.Subscribe([this](const TBenchEvent& event) {
-            if (event.kind == TBenchEventKind::Refused && !refusal_)
-                refusal_ = event.refusal->reason;
-        });
-        bench_.SetLimits(&limits_);
-    }
+    explicit TDryRun(const TSetup& setup) : limits_(setup) { bench_.SetLimits(&limits_); }
 
     // Why the bench refuses it; nothing when it takes it.
     template <typename TAct> std::optional<std::string> Refusal(TAct act) {
-        refusal_.reset();
+        bench_.ForgetRefusal();
         act(bench_);
-        return refusal_;
+        if (const std::optional<TRefusal>& refusal = bench_.LastRefusal())
+            return refusal->reason;
+        return std::nullopt;
     }
     const TBenchState& State() const { return bench_.State(); }
 
   private:
     TSetupLimits limits_;
     TBench bench_;
-    std::optional<std::string> refusal_;
 };
 
 void CheckAgainstLimits(const TReader& reader, std::vector<TFault>& faults) {

@@ -1,9 +1,8 @@
-#include "platform/SearchLock.h"
+#include "platform/SearchLockSystem.h"
 
 #include "platform/UserFolders.h"
 
 #include <cerrno>
-#include <map>
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -12,20 +11,7 @@
 
 namespace {
 
-struct THeldLock {
-    int lockedFd = -1;
-    int depth = 0;
-    pid_t owner = 0; // a forked child inherits the map, not the holding
-};
-
-// Locks this process holds, by name.
-std::map<std::string, THeldLock>& HeldLocks() {
-    static std::map<std::string, THeldLock> held;
-    return held;
-}
-
-// The system's part, in functions of its own: where the lock file is, opening it, and
-// flock(2).
+// The lock is flock(2) on a lock file.
 
 // Made by the package for the programmers' group; opened, never created, here.
 constexpr const char* kSharedLockDir = "/run/zorva-tester/";
@@ -61,8 +47,9 @@ std::string LockFileName(const std::string& name) {
     return file + ".lock";
 }
 
-// The descriptor of the lock file and its path; -1 when neither can be opened.
-int OpenLockFile(const std::string& name, std::string& path) {
+} // namespace
+
+intptr_t OpenSystemLock(const std::string& name, std::string& path) {
     path = kSharedLockDir + LockFileName(name);
     int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
     if (fd >= 0)
@@ -75,65 +62,23 @@ int OpenLockFile(const std::string& name, std::string& path) {
     return fd;
 }
 
-// Another descriptor of a lock file already opened: another holder, as far as flock goes.
-int OpenLockFileAgain(const std::string& path) {
+intptr_t OpenSystemLockAgain(const std::string& path) {
     return open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
 }
 
-void CloseLockFile(int fd) {
-    close(fd);
+void CloseSystemLock(intptr_t handle) {
+    close(static_cast<int>(handle));
 }
 
-bool TryLockFile(int fd) {
-    return flock(fd, LOCK_EX | LOCK_NB) == 0;
+bool TryTakeSystemLock(intptr_t handle) {
+    return flock(static_cast<int>(handle), LOCK_EX | LOCK_NB) == 0;
 }
 
-void UnlockFile(int fd) {
-    (void)flock(fd, LOCK_UN);
-    CloseLockFile(fd);
+void GiveBackSystemLock(intptr_t handle) {
+    (void)flock(static_cast<int>(handle), LOCK_UN);
+    CloseSystemLock(handle);
 }
 
-} // namespace
-
-TSearchLock::TSearchLock(std::string name) : name_(std::move(name)) {
-    fd_ = OpenLockFile(name_, path_);
-}
-
-TSearchLock::~TSearchLock() {
-    while (takes_ > 0)
-        Release();
-    if (fd_ >= 0)
-        CloseLockFile(static_cast<int>(fd_));
-}
-
-bool TSearchLock::TryTake() {
-    THeldLock& held = HeldLocks()[name_];
-    if (held.depth > 0 && held.owner != getpid())
-        held = THeldLock{};
-    if (held.depth > 0) {
-        ++held.depth;
-        return true;
-    }
-    if (!TryLockFile(static_cast<int>(fd_)))
-        return false;
-    // The locked descriptor now is the lock; it outlives this reference until the last
-    // release.
-    held.lockedFd = static_cast<int>(fd_);
-    held.depth = 1;
-    held.owner = getpid();
-    fd_ = OpenLockFileAgain(path_);
-    return true;
-}
-
-void TSearchLock::Release() {
-    if (takes_ == 0)
-        return;
-    --takes_;
-    auto it = HeldLocks().find(name_);
-    if (it == HeldLocks().end() || it->second.depth == 0)
-        return;
-    if (--it->second.depth == 0) {
-        UnlockFile(it->second.lockedFd);
-        HeldLocks().erase(it);
-    }
+long SystemLockProcess() {
+    return static_cast<long>(getpid());
 }

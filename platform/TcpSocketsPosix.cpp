@@ -1,5 +1,7 @@
 #include "platform/TcpSockets.h"
 
+#include "platform/TcpAddress.h"
+
 #include <arpa/inet.h>
 #include <cerrno>
 #include <cstring>
@@ -11,12 +13,6 @@
 #include <unistd.h>
 
 namespace {
-
-std::string AddressText(const sockaddr_in& address) {
-    char host[INET_ADDRSTRLEN] = {};
-    inet_ntop(AF_INET, &address.sin_addr, host, sizeof host);
-    return std::string(host) + ":" + std::to_string(ntohs(address.sin_port));
-}
 
 bool NonBlocking(int socket) {
     const int flags = fcntl(socket, F_GETFL);
@@ -32,24 +28,14 @@ int Failed(int socket, std::string& error, const std::string& what) {
 
 } // namespace
 
-bool ParseIpv4(const std::string& text, uint32_t& address) {
-    in_addr parsed{};
-    if (inet_pton(AF_INET, text.c_str(), &parsed) != 1)
-        return false;
-    address = ntohl(parsed.s_addr);
+bool StartSockets() {
     return true;
 }
 
 int ListenTcp(const std::string& host, uint16_t port, std::string& boundOrError) {
     sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_port = htons(port);
-    uint32_t ip = 0;
-    if (!ParseIpv4(host, ip)) {
-        boundOrError = "'" + host + "' is not an IPv4 address";
+    if (!Ipv4SocketAddress(host, port, address, boundOrError))
         return -1;
-    }
-    address.sin_addr.s_addr = htonl(ip);
     const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (fd < 0)
         return Failed(fd, boundOrError, "socket");

@@ -1,5 +1,7 @@
 #include "platform/TcpSockets.h"
 
+#include "platform/TcpAddress.h"
+
 #include <winsock2.h>
 #include <ws2tcpip.h>
 
@@ -8,15 +10,6 @@
 // is skipped.
 
 namespace {
-
-// Once for the process; Winsock is never shut down before the exit.
-bool StartWinsock() {
-    static const bool started = [] {
-        WSADATA data;
-        return WSAStartup(MAKEWORD(2, 2), &data) == 0;
-    }();
-    return started;
-}
 
 std::string ErrorText(int code) {
     char* text = nullptr;
@@ -29,12 +22,6 @@ std::string ErrorText(int code) {
     while (!words.empty() && (words.back() == '\n' || words.back() == '\r' || words.back() == '.'))
         words.pop_back();
     return words;
-}
-
-std::string AddressText(const sockaddr_in& address) {
-    char host[INET_ADDRSTRLEN] = {};
-    inet_ntop(AF_INET, &address.sin_addr, host, sizeof host);
-    return std::string(host) + ":" + std::to_string(ntohs(address.sin_port));
 }
 
 bool NonBlocking(SOCKET socket) {
@@ -57,29 +44,23 @@ bool WouldBlock(int code) {
 
 } // namespace
 
-bool ParseIpv4(const std::string& text, uint32_t& address) {
-    StartWinsock();
-    in_addr parsed{};
-    if (inet_pton(AF_INET, text.c_str(), &parsed) != 1)
-        return false;
-    address = ntohl(parsed.s_addr);
-    return true;
+// Once for the process; Winsock is never shut down before the exit.
+bool StartSockets() {
+    static const bool started = [] {
+        WSADATA data;
+        return WSAStartup(MAKEWORD(2, 2), &data) == 0;
+    }();
+    return started;
 }
 
 int ListenTcp(const std::string& host, uint16_t port, std::string& boundOrError) {
-    if (!StartWinsock()) {
+    if (!StartSockets()) {
         boundOrError = "the system's sockets (Winsock) cannot be started";
         return -1;
     }
     sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_port = htons(port);
-    uint32_t ip = 0;
-    if (!ParseIpv4(host, ip)) {
-        boundOrError = "'" + host + "' is not an IPv4 address";
+    if (!Ipv4SocketAddress(host, port, address, boundOrError))
         return -1;
-    }
-    address.sin_addr.s_addr = htonl(ip);
     const SOCKET s = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
     if (s == INVALID_SOCKET)
         return Failed(s, boundOrError, "socket");

@@ -16,19 +16,9 @@ if [[ ${1:-} != --no-build ]]; then
     (cd "$root" && cmake --preset bench >/dev/null && cmake --build --preset bench -j "$(nproc)" >/dev/null)
 fi
 
-work=$(mktemp -d)
-private_display_pid=
-cleanup() {
-    if [[ -n $private_display_pid ]]; then
-        kill "$private_display_pid" 2>/dev/null || true
-        wait "$private_display_pid" 2>/dev/null || true
-    fi
-    rm -rf "$work"
-}
-trap cleanup EXIT
-
 # shellcheck source=tools/private_display.sh
 source "$root/tools/private_display.sh"
+start_private_work
 start_private_display "$work" || exit 2
 export QT_QPA_PLATFORM=xcb
 export XDG_RUNTIME_DIR=$work/runtime

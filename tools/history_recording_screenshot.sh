@@ -10,21 +10,12 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 build=${ZORVA_BUILD_DIR:-$root/build}
 out=${1:-$root/docs/history-recording.png}
 
-work=$(mktemp -d)
-private_display_pid=
-cleanup() {
-    if [[ -n $private_display_pid ]]; then
-        kill "$private_display_pid" 2>/dev/null || true
-        wait "$private_display_pid" 2>/dev/null || true
-    fi
-    rm -rf "$work"
-}
-trap cleanup EXIT
+# shellcheck source=tools/private_display.sh
+source "$root/tools/private_display.sh"
+start_private_work
 
 "$build/bench/bench_recording_open" --write "$work/day.sr" 24
 
-# shellcheck source=tools/private_display.sh
-source "$root/tools/private_display.sh"
 start_private_display "$work"
 mkdir -p "$(dirname "$out")"
 HOME=$work QT_QPA_PLATFORM=xcb "$build/bench/bench_history_recording_open" "$work/day.sr" "$out" 12 >/dev/null

@@ -10,24 +10,13 @@ build=${ZORVA_BUILD_DIR:-$root/build}
 out=${1:-$root/docs/history.png}
 span=${2:-120000}
 
-work=$(mktemp -d)
-private_display_pid=
-tester=
-cleanup() {
-    for pid in $tester $private_display_pid; do
-        kill "$pid" 2>/dev/null || true
-        wait "$pid" 2>/dev/null || true
-    done
-    rm -rf "$work"
-}
-trap cleanup EXIT
-
 # shellcheck source=tools/private_display.sh
 source "$root/tools/private_display.sh"
+start_private_work
 start_private_display "$work"
 
 QT_QPA_PLATFORM=xcb LD_LIBRARY_PATH="$build/sim" "$build/bench/bench_history_tester" --history "$span" &
-tester=$!
+private_pids+=($!)
 window=
 for _ in $(seq 100); do
     window=$(xdotool search --name "^ZORVA tester — History$" 2>/dev/null | head -n1 || true)

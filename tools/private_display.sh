@@ -18,3 +18,21 @@ start_private_display() {
     fi
     export DISPLAY=:$(head -n1 "$dir/display")
 }
+
+# start_private_work: makes a work folder ($work) and, at exit, ends the processes whose
+# ids the caller added to private_pids, then the private X server, and removes the folder.
+start_private_work() {
+    work=$(mktemp -d)
+    private_display_pid=
+    private_pids=()
+    trap end_private_work EXIT
+}
+
+end_private_work() {
+    local pid
+    for pid in "${private_pids[@]}" $private_display_pid; do
+        kill "$pid" 2>/dev/null || true
+        wait "$pid" 2>/dev/null || true
+    done
+    rm -rf "$work"
+}

@@ -9,27 +9,17 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 build=${ZORVA_BUILD_DIR:-$root/build}
 out=${1:-$root/docs/pulseview-export.png}
 
-work=$(mktemp -d)
-private_display_pid=
-viewer=
-cleanup() {
-    for pid in $viewer $private_display_pid; do
-        kill "$pid" 2>/dev/null || true
-        wait "$pid" 2>/dev/null || true
-    done
-    rm -rf "$work"
-}
-trap cleanup EXIT
+# shellcheck source=tools/private_display.sh
+source "$root/tools/private_display.sh"
+start_private_work
 
 "$build/bench/bench_history_export" "$work/ten-minutes.sr"
 
-# shellcheck source=tools/private_display.sh
-source "$root/tools/private_display.sh"
 start_private_display "$work"
 openbox >/dev/null 2>&1 &
 sleep 0.5 # the window manager up before the window, so that it can be sized
 HOME=$work QT_QPA_PLATFORM=xcb pulseview "$work/ten-minutes.sr" >"$work/pulseview.log" 2>&1 &
-viewer=$!
+private_pids+=($!)
 window=
 for _ in $(seq 200); do
     window=$(xdotool search --onlyvisible --name "PulseView" 2>/dev/null | head -n1 || true)

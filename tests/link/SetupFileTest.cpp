@@ -289,10 +289,10 @@ TEST(SetupExamples, TheDocumentedExampleLoadsAndIsTheShippedOne) {
     ASSERT_TRUE(documented.setup->image.has_value());
     EXPECT_EQ(documented.setup->image->path, NativePath("docs/fpga-rev-b.bin"));
     EXPECT_EQ(documented.setup->image->crc32, 0x2144DF1CU);
-    EXPECT_EQ(SetupImageMismatch(*documented.setup, 0x2144DF1C), "");
-    EXPECT_EQ(SetupImageMismatch(*documented.setup, 0x12345678),
-              "FPGA image " + NativePath("docs/fpga-rev-b.bin") +
-                  " has CRC-32 12345678, and the setup \"MCU 3V3 ICSP\" wants 2144DF1C");
+    EXPECT_EQ(SetupImageMismatch(*documented.setup, 0x2144DF1C, "docs/fpga-rev-b.bin"), "");
+    EXPECT_EQ(SetupImageMismatch(*documented.setup, 0x12345678, "docs/fpga-rev-b.bin"),
+              "FPGA image docs/fpga-rev-b.bin has CRC-32 12345678, and the setup \"MCU 3V3 "
+              "ICSP\" wants 2144DF1C");
 
     const TSetupLoad shipped = LoadSetupFile(std::string(ZORVA_SETUP_EXAMPLES) + "/mcu-3v3-icsp.toml");
     ASSERT_TRUE(shipped.setup.has_value());

@@ -90,16 +90,13 @@ bool TForm1::OpenSetupFile(const std::string& path) {
     UpdateSetupActions();
     if (!AskToApplySetup(this, setup, SetupChanges(bench_.State(), setup)))
         return false;
-    // What refuses a change is told by the bench; the operator gets the last reason.
-    std::string refused;
-    const int listener = bench_.Subscribe([&refused](const TBenchEvent& event) {
-        if (event.kind == TBenchEventKind::Refused)
-            refused = event.text;
-    });
     events_.NamePins(setup);
     auto limits = std::make_unique<TSetupLimits>(setup);
+    // The operator gets the reason of the last refusal, as the event log tells it.
+    bench_.ForgetRefusal();
     const bool applied = ApplySetup(bench_, setup, *limits);
-    bench_.Unsubscribe(listener);
+    const std::optional<TRefusal> refusal = bench_.LastRefusal();
+    const std::string refused = refusal ? "refused: " + refusal->reason : std::string();
     setupLimits_ = std::move(limits);
     AdoptSetup(setup);
     if (!applied)

@@ -2,6 +2,7 @@
 // (session file, VCD, CSV record), read into the window with the span in view at full
 // resolution, scrolled and zoomed as the live History is; its events as markers; a file
 // cut off opens up to its last whole reading.
+#include "bench/SampleCsv.h"
 #include "link/ReadingRecord.h"
 #include "link/RecordingFile.h"
 #include "ui/history/HistoryChart.h"
@@ -59,10 +60,6 @@ std::vector<TRecordingEvent> Events() {
     return events;
 }
 
-std::string LocalTime(int64_t unixMs) {
-    return LocalIsoTimestamp(std::chrono::system_clock::time_point(std::chrono::milliseconds(unixMs)));
-}
-
 // As File > Record... writes a CSV: a row per reading, the fault as its row.
 void WriteCsv(const std::string& path) {
     std::ofstream out(path);
@@ -70,17 +67,8 @@ void WriteCsv(const std::string& path) {
     for (int n = 0; n < kReadings; ++n) {
         const TRecordingSample sample = Reading(n);
         if (sample.unixMs >= kFaultMs && sample.unixMs - 100 < kFaultMs)
-            out << FaultCsvRow(LocalTime(kFaultMs), "A6041234", "VPP overcurrent") << "\n";
-        TReading reading;
-        reading.time = LocalTime(sample.unixMs);
-        reading.serial = "A6041234";
-        for (int pin = 0; pin < kPinCount; ++pin)
-            if (sample.lanes[pin] == TLane::High)
-                reading.status.pinLevels = static_cast<uint8_t>(reading.status.pinLevels | 1 << pin);
-        reading.vddVolts = sample.vddVolts;
-        reading.vppVolts = sample.vppVolts;
-        reading.cvppMilliamps = sample.cvppMilliamps;
-        out << ReadingCsvRow(reading) << "\n";
+            out << FaultCsvRow(RecordLocalTime(kFaultMs), "A6041234", "VPP overcurrent") << "\n";
+        out << SampleCsvRow(sample, "A6041234") << "\n";
     }
 }
 
@@ -187,7 +175,7 @@ TEST_P(HistoryRecordingCutOff, OpensUpToItsLastWholeReading) {
     std::ifstream in(path_, std::ios::binary);
     std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     const bool csv = std::string(GetParam()) == "csv";
-    const std::string mark = csv ? LocalTime(Reading(10'000).unixMs)
+    const std::string mark = csv ? RecordLocalTime(Reading(10'000).unixMs)
                                  : "#" + std::to_string(100 * 10'000) + "\n";
     const size_t at = bytes.find(mark);
     ASSERT_NE(at, std::string::npos);
