@@ -1,5 +1,6 @@
 // The event log's file on Windows: its folder from %LOCALAPPDATA%, the message when there
 // is none, and its rotation while another tester holds it open.
+#include "RotatedLogCheck.h"
 #include "link/EventLogFile.h"
 
 #include <gtest/gtest.h>
@@ -97,18 +98,7 @@ TEST(EventLogWindows, RotatesWhileAnotherTesterHoldsItOpen) {
             std::snprintf(line, sizeof line, "%c line %03d", writer, i);
             ASSERT_TRUE(file->Append(std::string(line, 9))) << writer << i << ": " << file->Error();
         }
-    int lines = 0;
-    int files = 0;
-    for (int n = 1; std::filesystem::exists(path + "." + std::to_string(n)); ++n) {
-        const std::string rotated = Read(path + "." + std::to_string(n));
-        EXPECT_EQ(rotated.size(), static_cast<size_t>(kLimit)) << "events.log." << n;
-        lines += static_cast<int>(std::count(rotated.begin(), rotated.end(), '\n'));
-        ++files;
-    }
-    const std::string current = Read(path);
-    lines += static_cast<int>(std::count(current.begin(), current.end(), '\n'));
-    EXPECT_EQ(lines, 2 * kLinesEach) << "every line of both, in some file";
-    EXPECT_EQ(files, 2 * kLinesEach * 10 / kLimit - 1) << "one rotation per crossing";
+    ExpectEveryLineOnceRotated(path, kLinesEach, kLimit, 10);
 }
 
 // Past the files kept, the oldest goes: the renames replace what is there.

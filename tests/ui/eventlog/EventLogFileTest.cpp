@@ -1,4 +1,5 @@
 // The event log's file: where it lives, and its rotation.
+#include "RotatedLogCheck.h"
 #include "link/EventLogFile.h"
 
 #include <QTemporaryDir>
@@ -145,18 +146,7 @@ TEST(UiEventLogFile, TwoWritersRotateOncePerCrossing) {
         ASSERT_EQ(waitpid(child, &status, 0), child);
         EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
     }
-    int lines = 0;
-    int files = 0;
-    for (int n = 1; std::filesystem::exists(path + "." + std::to_string(n)); ++n) {
-        const std::string rotated = Read(path + "." + std::to_string(n));
-        EXPECT_EQ(rotated.size(), static_cast<size_t>(kLimit)) << "events.log." << n;
-        lines += static_cast<int>(std::count(rotated.begin(), rotated.end(), '\n'));
-        ++files;
-    }
-    const std::string current = Read(path);
-    lines += static_cast<int>(std::count(current.begin(), current.end(), '\n'));
-    EXPECT_EQ(lines, 2 * kLinesEach) << "every line of both, in some file";
-    EXPECT_EQ(files, 2 * kLinesEach * 10 / kLimit - 1) << "one rotation per crossing";
+    ExpectEveryLineOnceRotated(path, kLinesEach, kLimit, 10);
 }
 
 TEST(UiEventLogFile, AnUnusablePlaceIsAnErrorNotACrash) {
